@@ -1,0 +1,65 @@
+// Items (every file name make knows), the item table and the rules that turn
+// written names into items.
+#pragma once
+
+#include <cstdint>
+
+constexpr std::uint8_t ITEM_PRESENT = 1;          // exists, or brought up to date
+constexpr std::uint8_t ITEM_TARGET_MISSING = 126;  // missing, target of a rule
+constexpr std::uint8_t ITEM_MISSING = 127;         // missing, never a rule target
+
+constexpr std::uint16_t NEWEST_DATE = 0x7FFF;
+constexpr std::uint16_t NEWEST_TIME = 0xFFFF;
+constexpr std::int32_t TIME_NEWEST = 0x7FFFFFFF;   // date 0x7FFF, time 0xFFFF
+
+constexpr int ITEM_TABLE_SIZE = 1024;
+constexpr int ITEM_CHAINS = 521;
+
+struct DependencyNode;
+
+struct Item {
+    char name[8];            // base name, lower case, blank padded, no terminator
+    char ext[3];             // extension, lower case, blank padded
+    std::uint8_t state;      // ITEM_PRESENT, ITEM_TARGET_MISSING or ITEM_MISSING
+    std::uint16_t time;      // DOS time word
+    std::uint16_t date;      // DOS date word: the high half of the time stamp
+    const char* dir;         // directory prefix as written, or empty_prefix
+    Item* next;              // next item in the same hash chain
+    DependencyNode* deps;    // dependency list, in the order added, no repeats
+    const char* commands;    // command text, or null
+    std::uint8_t visit;      // make_item's walk: 0 not yet, 1 running, 2 finished
+};
+
+struct DependencyNode {
+    DependencyNode* next;
+    Item* item;
+};
+
+// Time stamp: date as the high half, time as the low half, signed.
+inline std::int32_t item_stamp(const Item& item) {
+    return static_cast<std::int32_t>((static_cast<std::uint32_t>(item.date) << 16) | item.time);
+}
+
+struct FileInfo {
+    std::uint8_t attribute;
+    std::uint16_t time;
+    std::uint16_t date;
+    std::uint32_t size;
+};
+
+// The one empty string that is the dir of every item without a prefix.
+extern const char empty_prefix[];
+
+void init_item_table();
+void add_scanned_item(const char* name11, std::uint16_t time, std::uint16_t date);
+int item_hash(const char* name11);
+Item* enter_item(const Item& key);
+Item* find_item(const Item& key);
+int names_to_items(const char* text, Item** out, std::uint8_t state);
+void name_to_key(Item& key, const char* name);
+int base_name(const char* name);
+int file_time(const Item& item, FileInfo& result);
+void add_dependency(Item* item, Item* dependency);
+
+// Number of items in the table (for tests and the overflow check).
+int item_count();

@@ -1,0 +1,199 @@
+#include "tests/support/run.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+extern char** environ;
+
+namespace testing_support {
+
+std::string bin_path(std::string_view program) {
+    return std::string(BIN_DIR) + "/" + std::string(program);
+}
+
+std::vector<std::string> base_env() {
+    return {"PATH=/usr/local/bin:/usr/bin:/bin", "HOME=/tmp", "LANG=C"};
+}
+
+RunResult run(const std::string& program, const std::vector<std::string>& args,
+              const RunOptions& options, const std::string& argv0) {
+    RunResult result;
+    int in_pipe[2], out_pipe[2], err_pipe[2];
+    if (pipe2(in_pipe, O_CLOEXEC) != 0 || pipe2(out_pipe, O_CLOEXEC) != 0 ||
+        pipe2(err_pipe, O_CLOEXEC) != 0) {
+        ADD_FAILURE() << "pipe: " << std::strerror(errno);
+        return result;
+    }
+
+    std::vector<std::string> argv_strings;
+    argv_strings.push_back(argv0.empty() ? program : argv0);
+    argv_strings.insert(argv_strings.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : argv_strings) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    std::vector<std::string> env_strings;
+    if (options.inherit_env)
+        for (char** e = environ; *e; ++e) env_strings.emplace_back(*e);
+    env_strings.insert(env_strings.end(), options.env.begin(), options.env.end());
+    std::vector<char*> envp;
+    for (auto& e : env_strings) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    pid_t pid = fork();
+    if (pid < 0) {
+        ADD_FAILURE() << "fork: " << std::strerror(errno);
+        return result;
+    }
+    if (pid == 0) {
+        dup2(in_pipe[0], 0);
+        dup2(out_pipe[1], 1);
+        dup2(err_pipe[1], 2);
+        if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
+        signal(SIGPIPE, SIG_DFL);
+        execve(program.c_str(), argv.data(), envp.data());
+        _exit(127);
+    }
+    close(in_pipe[0]);
+    close(out_pipe[1]);
+    close(err_pipe[1]);
+
+    // Feed standard input and drain both outputs together, so that no side
+    // blocks on a full pipe.
+    std::size_t written = 0;
+    int in_fd = in_pipe[1];
+    if (options.input.empty()) {
+        close(in_fd);
+        in_fd = -1;
+    } else {
+        fcntl(in_fd, F_SETFL, O_NONBLOCK);
+    }
+    bool out_open = true, err_open = true;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeout_seconds);
+    bool killed = false;
+    while (out_open || err_open) {
+        pollfd fds[3];
+        int n = 0;
+        int out_index = -1, err_index = -1, in_index = -1;
+        if (out_open) { out_index = n; fds[n++] = {out_pipe[0], POLLIN, 0}; }
+        if (err_open) { err_index = n; fds[n++] = {err_pipe[0], POLLIN, 0}; }
+        if (in_fd >= 0) { in_index = n; fds[n++] = {in_fd, POLLOUT, 0}; }
+        int remaining = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                             deadline - std::chrono::steady_clock::now()).count());
+        if (remaining <= 0) {
+            kill(pid, SIGKILL);
+            killed = true;
+            break;
+        }
+        int ready = poll(fds, n, remaining);
+        if (ready < 0 && errno == EINTR) continue;
+        char buffer[65536];
+        auto drain = [&](int index, int fd, std::string& into, bool& open) {
+            if (index < 0 || !(fds[index].revents & (POLLIN | POLLHUP | POLLERR))) return;
+            ssize_t got = read(fd, buffer, sizeof buffer);
+            if (got > 0) into.append(buffer, static_cast<std::size_t>(got));
+            else if (got == 0 || errno != EINTR) open = false;
+        };
+        drain(out_index, out_pipe[0], result.out, out_open);
+        drain(err_index, err_pipe[0], result.err, err_open);
+        if (in_index >= 0 && (fds[in_index].revents & (POLLOUT | POLLERR | POLLHUP))) {
+            ssize_t put = write(in_fd, options.input.data() + written, options.input.size() - written);
+            if (put > 0) written += static_cast<std::size_t>(put);
+            if (put < 0 && errno != EAGAIN && errno != EINTR) written = options.input.size();
+            if (written >= options.input.size()) {
+                close(in_fd);
+                in_fd = -1;
+            }
+        }
+    }
+    if (in_fd >= 0) close(in_fd);
+    close(out_pipe[0]);
+    close(err_pipe[0]);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (killed) ADD_FAILURE() << program << " timed out";
+    if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status)) result.status = 128 + WTERMSIG(status);
+    return result;
+}
+
+TempDir::TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "dostools.XXXXXX").string();
+    if (!mkdtemp(pattern.data())) ADD_FAILURE() << "mkdtemp: " << std::strerror(errno);
+    path_ = pattern;
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
+std::string TempDir::file(std::string_view name) const { return path_ + "/" + std::string(name); }
+
+void TempDir::write(std::string_view name, std::string_view bytes, std::optional<std::time_t> mtime) const {
+    std::filesystem::path p = file(name);
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream f(p, std::ios::binary | std::ios::trunc);
+    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    f.close();
+    if (!f) ADD_FAILURE() << "cannot write " << p;
+    if (mtime) set_mtime(name, *mtime);
+}
+
+void TempDir::write_executable(std::string_view name, std::string_view text) const {
+    write(name, text);
+    chmod(file(name).c_str(), 0755);
+}
+
+void TempDir::set_mtime(std::string_view name, std::time_t mtime) const {
+    timeval times[2] = {{mtime, 0}, {mtime, 0}};
+    if (lutimes(file(name).c_str(), times) != 0) ADD_FAILURE() << "utimes " << name;
+}
+
+void TempDir::mkdir(std::string_view name) const {
+    std::filesystem::create_directories(file(name));
+}
+
+bool TempDir::exists(std::string_view name) const {
+    struct stat st;
+    return lstat(file(name).c_str(), &st) == 0;
+}
+
+std::string TempDir::read(std::string_view name) const {
+    std::ifstream f(file(name), std::ios::binary);
+    if (!f) {
+        ADD_FAILURE() << "missing file " << name;
+        return {};
+    }
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+std::vector<std::string> TempDir::files() const {
+    std::vector<std::string> names;
+    for (auto& entry : std::filesystem::directory_iterator(path_))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace testing_support

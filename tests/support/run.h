@@ -1,0 +1,65 @@
+// End-to-end test support: a fresh temporary directory per case and a way to
+// run a built program in it with chosen arguments, environment and input.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace testing_support {
+
+// Path of a built program in build/bin.
+std::string bin_path(std::string_view program);
+
+struct RunResult {
+    std::string out;
+    std::string err;
+    int status = -1;  // exit status, or 128 + signal number
+};
+
+struct RunOptions {
+    std::string cwd;                        // empty: the current directory
+    std::vector<std::string> env;           // raw entries, passed as they are
+    std::string input;                      // standard input (a pipe)
+    bool inherit_env = false;               // start from this process's environment
+    int timeout_seconds = 30;               // the child is killed after this
+};
+
+// Runs program (a path) with argv[0] = argv0 (or the program path when empty)
+// and the given arguments; collects both outputs and the status.
+RunResult run(const std::string& program, const std::vector<std::string>& args,
+              const RunOptions& options = {}, const std::string& argv0 = "");
+
+// A temporary directory removed with everything in it at the end of scope.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::string& path() const { return path_; }
+    std::string file(std::string_view name) const;   // path + "/" + name
+
+    // Writes bytes to name (creating parent directories); with mtime set, the
+    // file's modification time becomes that many seconds since the epoch.
+    void write(std::string_view name, std::string_view bytes,
+               std::optional<std::time_t> mtime = std::nullopt) const;
+    void write_executable(std::string_view name, std::string_view text) const;
+    void set_mtime(std::string_view name, std::time_t mtime) const;
+    void mkdir(std::string_view name) const;
+    bool exists(std::string_view name) const;
+    std::string read(std::string_view name) const;   // fails the test when missing
+    std::vector<std::string> files() const;          // names in this directory, sorted
+
+private:
+    std::string path_;
+};
+
+// A minimal environment: PATH of the system, HOME, LANG=C.
+std::vector<std::string> base_env();
+
+}  // namespace testing_support
