@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 constexpr std::uint8_t ITEM_PRESENT = 1;          // exists, or brought up to date
 constexpr std::uint8_t ITEM_TARGET_MISSING = 126;  // missing, target of a rule
@@ -55,7 +56,8 @@ void add_scanned_item(const char* name11, std::uint16_t time, std::uint16_t date
 int item_hash(const char* name11);
 Item* enter_item(const Item& key);
 Item* find_item(const Item& key);
-int names_to_items(const char* text, Item** out, std::uint8_t state);
+// Appends the items of a white-space separated list to out; returns how many.
+int names_to_items(const char* text, std::vector<Item*>& out, std::uint8_t state);
 void name_to_key(Item& key, const char* name);
 int base_name(const char* name);
 int file_time(const Item& item, FileInfo& result);
