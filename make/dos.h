@@ -1,0 +1,4 @@
+// The platform operations make uses.
+#pragma once
+
+#include "platform/dos.h"

@@ -1,0 +1,17 @@
+// make's copy of the environment and the command buffer at its end.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Builds the block (command_room + 2063 bytes) and fixes the command buffer.
+void setup_environment(int command_room);
+
+// The command buffer: lines are expanded from start; a line and its
+// terminator must end before end (end - start is its size S).
+char* command_buffer_start();
+char* command_buffer_end();
+
+// The environment of a directly started program: make's environment
+// followed by the command entry ("=" + the command buffer's text).
+std::vector<std::string> child_environment();

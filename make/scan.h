@@ -1,0 +1,4 @@
+// The one scan of the current directory that fills the item table.
+#pragma once
+
+void scan_directory();

@@ -1,0 +1,16 @@
+// Program search: built-in command names, then .com, .exe, .bat and POSIX
+// program files in the current directory and along PATH.
+#pragma once
+
+#include <string>
+
+constexpr int RUN_COM = 0;
+constexpr int RUN_EXE = 1;
+constexpr int RUN_INTERPRETER = 2;
+constexpr int NOT_FOUND = -1;
+
+// The run mode of a program name as written; for RUN_COM and RUN_EXE,
+// program_path() names the file to start.
+int find_program(const char* name);
+int try_directory(const std::string& dir, const char* name);
+const std::string& program_path();
