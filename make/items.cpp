@@ -108,8 +108,7 @@ Item make_key() {
 }  // namespace
 
 void init_item_table() {
-    // A run calls this once; tests start over with the same arena.
-    if (!item_arena) item_arena = static_cast<Item*>(alloc_mem(sizeof(Item) * ITEM_TABLE_SIZE));
+    item_arena = static_cast<Item*>(alloc_mem(sizeof(Item) * ITEM_TABLE_SIZE));
     std::memset(static_cast<void*>(item_arena), 0, sizeof(Item) * ITEM_TABLE_SIZE);
     std::memset(item_chains, 0, sizeof item_chains);
     items_used = 0;
