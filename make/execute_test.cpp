@@ -254,7 +254,7 @@ TEST_F(ExecuteTest, EndsTheRun)
     EXPECT_EXIT(run_line("status 3"), testing::ExitedWithCode(1), "");
     EXPECT_EXIT(run_line("-missing"), testing::ExitedWithCode(2), "");
     EXPECT_EXIT(run_line("- @status 0"), testing::ExitedWithCode(2), "");
-    EXPECT_EXIT(run_line("ECHO x"), testing::ExitedWithCode(2), "");
+    EXPECT_EXIT(run_line("ZZNOPE x"), testing::ExitedWithCode(2), "");
     EXPECT_EXIT(run_line(""), testing::ExitedWithCode(2), "");
     EXPECT_EXIT(run_line("-cc >out.txt"), testing::ExitedWithCode(10),
                 "^FATAL error in make: EXEC failure\n$");

@@ -86,8 +86,9 @@ TEST_F(SearchTest, FindsTheProgramInOrder)
         ASSERT_EQ(chdir(fresh.path().c_str()), 0);
         make_files(fresh, c.files);
         EXPECT_EQ(find_program_along(c.name, c.path), c.mode);
-        if (c.found != nullptr)
+        if (c.found != nullptr) {
             EXPECT_EQ(program_path(), c.found);
+        }
     }
 }
 
