@@ -54,6 +54,12 @@ std::vector<DosDirEntry> dos_search_directory();
 // in local time, seconds halved, clamped to 1980-01-01 .. 2043-12-31 23:59:58.
 void dos_time_words(std::int64_t mtime, std::uint16_t& time, std::uint16_t& date);
 
+// DOS file attribute bits as find-first reports them.
+constexpr std::uint8_t DOS_ATTR_READ_ONLY = 0x01;
+constexpr std::uint8_t DOS_ATTR_HIDDEN = 0x02;
+constexpr std::uint8_t DOS_ATTR_DIRECTORY = 0x10;
+constexpr std::uint8_t DOS_ATTR_ARCHIVE = 0x20;
+
 // ---- Handles, programs and the environment ---------------------------------
 //
 // Handles are POSIX file descriptors: every call that makes one hands out the
