@@ -84,6 +84,7 @@ char* environment_copy()
 std::vector<std::string> child_environment()
 {
     std::vector<std::string> env = dos_environment();
-    env.push_back(std::string("=") + buffer_start);
+    if (buffer_start != nullptr)
+        env.push_back(std::string("=") + buffer_start);
     return env;
 }
