@@ -2,9 +2,11 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 
+#include "make/dos.h"
 #include "make/errors.h"
 #include "make/macros.h"
 
@@ -128,7 +130,12 @@ bool in_comment_line() {
 }  // namespace
 
 std::unique_ptr<MakefileSource> open_makefile_file(const char* path) {
-    std::FILE* file = std::fopen(path, "rb");
+    // "MAKEFILE." finds makefile or Makefile, as DOS would.
+    std::optional<std::string> found = dos_lookup(path);
+    if (!found) {
+        return nullptr;
+    }
+    std::FILE* file = std::fopen(found->c_str(), "rb");
     if (file == nullptr) {
         return nullptr;
     }

@@ -174,11 +174,11 @@ TEST_F(Reader, FatalConditionsEndWithTen) {
     }
 }
 
-TEST_F(Reader, FileReadInTextMode) {
+TEST_F(Reader, FileFoundThroughTheDosViewReadInTextMode) {
     testing_support::TempDir dir;
     dir.write("Makefile", "a = 1\r\n\tb\r\n\x1a" "c\n");
     EXPECT_EQ(open_makefile_file(dir.file("nothing.mak").c_str()), nullptr);
-    auto source = open_makefile_file(dir.file("Makefile").c_str());
+    auto source = open_makefile_file(dir.file("MAKEFILE.").c_str());
     ASSERT_NE(source, nullptr);
     start_reading(std::move(source));
     ASSERT_EQ(read_makefile_line(), 1);
