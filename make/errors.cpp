@@ -92,9 +92,16 @@ void reset_error_count() {
     errors_counted = 0;
 }
 
-void release_all_memory() {
-    for (void* block : blocks()) {
-        std::free(block);
+std::size_t blocks_handed_out() {
+    return blocks().size();
+}
+
+void release_since(std::size_t mark) {
+    std::vector<void*>& list = blocks();
+    for (std::size_t i = mark; i < list.size(); ++i) {
+        std::free(list[i]);
     }
-    blocks().clear();
+    if (mark < list.size()) {
+        list.resize(mark);
+    }
 }
