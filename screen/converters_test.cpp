@@ -5,9 +5,6 @@
 #include <gtest/gtest.h>
 
 using namespace test_images;
-using testing_support::base_env;
-using testing_support::bin_path;
-using testing_support::RunOptions;
 using testing_support::RunResult;
 using testing_support::TempDir;
 
@@ -37,13 +34,6 @@ std::string title_lines(const Converter& c) {
            c.extension + "\n";
 }
 
-RunResult run_in(const TempDir& dir, const Converter& c, const std::vector<std::string>& args) {
-    RunOptions options;
-    options.cwd = dir.path();
-    options.env = base_env();
-    return testing_support::run(bin_path(c.program), args, options);
-}
-
 }  // namespace
 
 TEST(Converters, WrongArgumentCountShowsUsage) {
@@ -51,7 +41,7 @@ TEST(Converters, WrongArgumentCountShowsUsage) {
         for (const auto& args : {std::vector<std::string>{}, std::vector<std::string>{"TITLE", "OTHER"}}) {
             TempDir dir;
             dir.write("TITLE.BSV", dump_of(filled_image()));
-            RunResult r = run_in(dir, c, args);
+            RunResult r = run_tool(c.program, dir, args);
             EXPECT_EQ(r.status, 1) << c.program;
             EXPECT_EQ(r.out, c.usage) << c.program;
             EXPECT_EQ(r.err, "") << c.program;
@@ -76,7 +66,7 @@ TEST(Converters, UnreadableOrForeignInputShowsUsageOnly) {
             TempDir dir;
             if (k.input) dir.write("TITLE.BSV", *k.input);
             dir.write("TITLE" + c.extension, "keep me");
-            RunResult r = run_in(dir, c, {"TITLE"});
+            RunResult r = run_tool(c.program, dir, {"TITLE"});
             EXPECT_EQ(r.status, 1) << c.program << ": " << k.what;
             EXPECT_EQ(r.out, c.usage) << c.program << ": " << k.what;
             EXPECT_EQ(r.err, "") << c.program << ": " << k.what;
@@ -91,7 +81,7 @@ TEST(Converters, ShortDumpIsReportedAndWritesNothing) {
             TempDir dir;
             dir.write("TITLE.BSV", dump_of(filled_image().substr(0, image_bytes)));
             dir.write("TITLE" + c.extension, "keep me");
-            RunResult r = run_in(dir, c, {"TITLE"});
+            RunResult r = run_tool(c.program, dir, {"TITLE"});
             EXPECT_EQ(r.status, 1) << c.program << " " << image_bytes;
             EXPECT_EQ(r.out, title_lines(c)) << c.program;
             EXPECT_EQ(r.err, c.program + ": TITLE.BSV: shorter than a screen dump (4007 bytes)\n");
@@ -106,7 +96,7 @@ TEST(Converters, OutputThatCannotBeWrittenIsReported) {
         TempDir dir;
         dir.write("TITLE.BSV", dump_of(filled_image()));
         dir.mkdir("TITLE" + c.extension);
-        RunResult r = run_in(dir, c, {"TITLE"});
+        RunResult r = run_tool(c.program, dir, {"TITLE"});
         EXPECT_EQ(r.status, 1) << c.program;
         EXPECT_EQ(r.out, title_lines(c)) << c.program;
         EXPECT_EQ(r.err, c.program + ": cannot write TITLE" + c.extension + ": Is a directory\n");
@@ -120,7 +110,7 @@ TEST(Converters, ArbitraryBytesAfterTheHeaderNeverCrash) {
     for (const Converter& c : CONVERTERS) {
         TempDir dir;
         dir.write("TITLE.BSV", dump_of(image) + std::string(3000, '\xFF'));
-        RunResult r = run_in(dir, c, {"TITLE"});
+        RunResult r = run_tool(c.program, dir, {"TITLE"});
         EXPECT_EQ(r.status, 0) << c.program;
     }
 }

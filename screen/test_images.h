@@ -1,9 +1,12 @@
 // Screen images and dump files built by the tests of the screen tools.
 #pragma once
 
+#include "tests/support/run.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace test_images {
 
@@ -37,6 +40,17 @@ inline std::string pairs(int n, char a, char b) {
         s += b;
     }
     return s;
+}
+
+// Runs a screen tool in dir with a minimal environment and extra entries.
+inline testing_support::RunResult run_tool(const std::string& program, const testing_support::TempDir& dir,
+                                           const std::vector<std::string>& args,
+                                           const std::vector<std::string>& extra_env = {}) {
+    testing_support::RunOptions options;
+    options.cwd = dir.path();
+    options.env = testing_support::base_env();
+    options.env.insert(options.env.end(), extra_env.begin(), extra_env.end());
+    return testing_support::run(testing_support::bin_path(program), args, options);
 }
 
 }  // namespace test_images

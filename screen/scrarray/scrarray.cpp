@@ -1,37 +1,27 @@
 // scrarray: the run-length code of a screen dump (.BSV) as a C array in an
 // include file (.INC).
 #include "platform/output_file.h"
-#include "platform/startup.h"
-#include "screen/dump_file.h"
 #include "screen/screen_formats.h"
+#include "screen/tools.h"
 
 #include <cstdio>
 #include <memory>
-#include <new>
 #include <string>
 
 namespace {
 
-const char TITLE[] = "scrarray - write a colour text screen dump as a C array\n";
-
-constexpr int CANNOT_OPEN = -1;
-constexpr int NOT_A_DUMP = -2;
-constexpr int REPORTED = -3;  // a message on standard error said why
+const char PROGRAM[] = "scrarray";
+const char TITLE[] = "scrarray - write a colour text screen dump as a C array";
 
 // Numbers on the current line of the array; the two planes' codes run on as
 // one sequence of lines.
 int values_on_line = 0;
 
 void show_usage() {
-    std::fputs(TITLE, stdout);
+    std::printf("%s\n", TITLE);
     std::fputs("Usage : \"SCRARRAY [filename]\"\n", stdout);
     std::fputs("Converts .BSV BSAVED IMAGES to .INC encoded C arrays.\n", stdout);
     std::fputs("CGA COLOR TEXT mode, screen dumps only.\n", stdout);
-}
-
-void report(const std::string& message) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "scrarray: %s\n", message.c_str());
 }
 
 // A drive or directory part would not make a C identifier.
@@ -48,19 +38,7 @@ void write_number(OutputFile& out, std::uint8_t value) {
 
 int convert_dump(const std::string& input_name, const std::string& output_name, const std::string& array_name) {
     auto dump = std::make_unique<ScreenDump>();
-    if (!read_screen_dump(input_name, *dump)) return CANNOT_OPEN;
-    // A file too short to hold the two bytes tested is no screen dump.
-    if (dump->file_bytes < 2 || !dump_header_ok(dump->header)) return NOT_A_DUMP;
-
-    std::fputs(TITLE, stdout);
-    std::fputs("\n", stdout);
-    std::printf("Input  File: %s\n", input_name.c_str());
-    std::printf("Output File: %s\n", output_name.c_str());
-
-    if (dump->file_bytes < DUMP_SIZE) {
-        report(input_name + ": shorter than a screen dump (4007 bytes)");
-        return REPORTED;
-    }
+    if (int result = read_dump_to_convert(PROGRAM, TITLE, input_name, output_name, *dump)) return result;
 
     OutputFile out(output_name);
     out.write("unsigned char " + array_name + "[]={\n");
@@ -81,7 +59,7 @@ int convert_dump(const std::string& input_name, const std::string& output_name, 
     }
     out.write("\n0}; /* terminator */\n");
     if (!out.commit()) {
-        report("cannot write " + output_name + ": " + out.error());
+        report(PROGRAM, "cannot write " + output_name + ": " + out.error());
         return REPORTED;
     }
     std::fputs("Done!\n", stdout);
@@ -91,25 +69,7 @@ int convert_dump(const std::string& input_name, const std::string& output_name, 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string input_name;
-    try {
-        std::vector<std::string> args = startup_arguments(argc, argv);
-        if (args.size() != 2) {
-            show_usage();
-            return 1;
-        }
-        std::string base = dump_base_name(args[1]);
-        input_name = base + ".BSV";
-        int result = convert_dump(input_name, base + ".INC", array_name_of(base));
-        if (result == 0) return 0;
-        if (result != REPORTED) show_usage();
-        return 1;
-    } catch (const std::bad_alloc&) {
-        std::fflush(stdout);
-        if (input_name.empty())
-            std::fputs("scrarray: not enough memory\n", stderr);
-        else
-            std::fprintf(stderr, "scrarray: %s: not enough memory\n", input_name.c_str());
-        return 1;
-    }
+    return converter_main(argc, argv, PROGRAM, show_usage, [](const std::string& base) {
+        return convert_dump(base + ".BSV", base + ".INC", array_name_of(base));
+    });
 }

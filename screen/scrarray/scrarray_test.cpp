@@ -6,20 +6,10 @@
 #include <sstream>
 
 using namespace test_images;
-using testing_support::base_env;
-using testing_support::bin_path;
-using testing_support::RunOptions;
 using testing_support::RunResult;
 using testing_support::TempDir;
 
 namespace {
-
-RunResult scrarray(const TempDir& dir, const std::vector<std::string>& args) {
-    RunOptions options;
-    options.cwd = dir.path();
-    options.env = base_env();
-    return testing_support::run(bin_path("scrarray"), args, options);
-}
 
 std::string repeat(int n, const std::string& s) {
     std::string all;
@@ -46,7 +36,7 @@ std::size_t numbers_on(const std::string& line) {
 TEST(Scrarray, BlankScreenArrayWithItsLineBreaks) {
     TempDir dir;
     dir.write("TITLE.BSV", dump_of(filled_image()));
-    RunResult r = scrarray(dir, {"TITLE"});
+    RunResult r = run_tool("scrarray", dir, {"TITLE"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out,
               "scrarray - write a colour text screen dump as a C array\n\n"
@@ -63,7 +53,7 @@ TEST(Scrarray, RunPairStaysOnOneLineWithItsValue) {
     put_text(image, 0, 0, "AAA\xC5 x");
     TempDir dir;
     dir.write("t.bsv", dump_of(image));
-    ASSERT_EQ(scrarray(dir, {"t"}).status, 0);
+    ASSERT_EQ(run_tool("scrarray", dir, {"t"}).status, 0);
     std::string inc = dir.read("t.INC");
     EXPECT_EQ(inc.substr(0, 44), "unsigned char t[]={\n195, 65,193,197, 32,120,");
 }
@@ -84,7 +74,7 @@ TEST(Scrarray, SeventeenOrEighteenNumbersALine) {
         put_text(image, 0, 0, c.row);
         TempDir dir;
         dir.write("T.BSV", dump_of(image));
-        ASSERT_EQ(scrarray(dir, {"T"}).status, 0);
+        ASSERT_EQ(run_tool("scrarray", dir, {"T"}).status, 0);
         std::vector<std::string> lines = number_lines(dir.read("T.INC"));
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines[0], c.first_line) << c.what;
@@ -96,14 +86,12 @@ TEST(Scrarray, ArrayHasOneElementMoreThanTheCode) {
     put_text(image, 3, 5, "Hello, world");
     TempDir dir;
     dir.write("T.BSV", dump_of(image));
-    ASSERT_EQ(scrarray(dir, {"T"}).status, 0);
+    ASSERT_EQ(run_tool("scrarray", dir, {"T"}).status, 0);
     std::string inc = dir.read("T.INC");
     std::size_t count = 0;
     for (const std::string& line : number_lines(inc)) count += numbers_on(line);
     // The packed image of the same dump holds the same code after its header.
-    ASSERT_EQ(testing_support::run(bin_path("scrpack"), {"T"}, RunOptions{dir.path(), base_env(), "", false, 30})
-                  .status,
-              0);
+    ASSERT_EQ(run_tool("scrpack", dir, {"T"}).status, 0);
     EXPECT_EQ(count, dir.read("T.PTX").size() - 128);
     EXPECT_NE(inc.find(",\n0}; /* terminator */\n"), std::string::npos);
 }
@@ -122,7 +110,7 @@ TEST(Scrarray, ArrayNameIsTheBaseWithoutDriveOrDirectory) {
     for (const Case& c : cases) {
         TempDir dir;
         dir.write(c.file, dump_of(filled_image()));
-        RunResult r = scrarray(dir, {c.argument});
+        RunResult r = run_tool("scrarray", dir, {c.argument});
         ASSERT_EQ(r.status, 0) << c.argument;
         std::string inc = dir.read(c.written);
         EXPECT_EQ(inc.substr(0, inc.find('\n')), c.first_line);

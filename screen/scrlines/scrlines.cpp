@@ -1,22 +1,18 @@
 // scrlines: the characters of a screen dump's first rows as text lines.
 #include "platform/output_file.h"
 #include "platform/startup.h"
-#include "screen/dump_file.h"
 #include "screen/screen_formats.h"
+#include "screen/tools.h"
 
 #include <climits>
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <string>
 
 namespace {
 
-void report(const std::string& message) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "scrlines: %s\n", message.c_str());
-}
+const char PROGRAM[] = "scrlines";
 
 // Decimal text as the C library reads it: blanks and tabs skipped, one sign,
 // the digits that follow; no digits count as 0. Saturates instead of wrapping.
@@ -44,7 +40,7 @@ std::string row_text(const ScreenDump& dump, std::size_t row) {
 int convert(const std::string& input_name, const std::string& output_name, long line_count) {
     auto dump = std::make_unique<ScreenDump>();
     if (!read_screen_dump(input_name, *dump)) {
-        report("cannot open " + input_name + ": " + dump->error);
+        report(PROGRAM, "cannot open " + input_name + ": " + dump->error);
         return 1;
     }
     OutputFile out(output_name);
@@ -53,7 +49,7 @@ int convert(const std::string& input_name, const std::string& output_name, long 
         out.write("\n");
     }
     if (!out.commit()) {
-        report("cannot write " + output_name + ": " + out.error());
+        report(PROGRAM, "cannot write " + output_name + ": " + out.error());
         return 1;
     }
     return 0;
@@ -63,7 +59,7 @@ int convert(const std::string& input_name, const std::string& output_name, long 
 
 int main(int argc, char** argv) {
     std::string input_name;
-    try {
+    return report_memory_failure(PROGRAM, input_name, [&] {
         std::vector<std::string> args = startup_arguments(argc, argv);
         if (args.size() < 3 || args.size() > 4) {
             std::fputs("USAGE is \"SCRLINES [infile] [outfile] [numberoflines-optional]\"\n", stdout);
@@ -75,12 +71,5 @@ int main(int argc, char** argv) {
         if (line_count < 0) line_count = 0;
         input_name = args[1];
         return convert(args[1], args[2], line_count);
-    } catch (const std::bad_alloc&) {
-        std::fflush(stdout);
-        if (input_name.empty())
-            std::fputs("scrlines: not enough memory\n", stderr);
-        else
-            std::fprintf(stderr, "scrlines: %s: not enough memory\n", input_name.c_str());
-        return 1;
-    }
+    });
 }

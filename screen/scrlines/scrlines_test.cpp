@@ -4,22 +4,12 @@
 #include <gtest/gtest.h>
 
 using namespace test_images;
-using testing_support::base_env;
-using testing_support::bin_path;
-using testing_support::RunOptions;
 using testing_support::RunResult;
 using testing_support::TempDir;
 
 namespace {
 
 const std::string USAGE = "USAGE is \"SCRLINES [infile] [outfile] [numberoflines-optional]\"\n";
-
-RunResult scrlines(const TempDir& dir, const std::vector<std::string>& args) {
-    RunOptions options;
-    options.cwd = dir.path();
-    options.env = base_env();
-    return testing_support::run(bin_path("scrlines"), args, options);
-}
 
 std::string repeat(int n, const std::string& s) {
     std::string all;
@@ -61,7 +51,7 @@ TEST(Scrlines, RowsAsLines) {
         dir.write("DUMP.BSV", dump_of(sample_image()));
         std::vector<std::string> args = {"DUMP.BSV", "OUT.TXT"};
         args.insert(args.end(), c.count.begin(), c.count.end());
-        RunResult r = scrlines(dir, args);
+        RunResult r = run_tool("scrlines", dir, args);
         std::string label = c.count.empty() ? "(none)" : c.count[0];
         EXPECT_EQ(r.status, 0) << label;
         EXPECT_EQ(r.out, "") << label;
@@ -83,7 +73,7 @@ TEST(Scrlines, AnyFileIsTakenAsADump) {
     for (const Case& c : cases) {
         TempDir dir;
         dir.write("in", c.input);
-        RunResult r = scrlines(dir, {"in", "out", "3"});
+        RunResult r = run_tool("scrlines", dir, {"in", "out", "3"});
         EXPECT_EQ(r.status, 0) << c.what;
         EXPECT_EQ(dir.read("out"), c.lines) << c.what;
     }
@@ -93,7 +83,7 @@ TEST(Scrlines, NamesAreFoundThroughTheDosView) {
     TempDir dir;
     dir.write("dump.bsv", dump_of(sample_image()));
     dir.write("out.txt", "old");
-    RunResult r = scrlines(dir, {"DUMP.BSV", "OUT.TXT", "2"});
+    RunResult r = run_tool("scrlines", dir, {"DUMP.BSV", "OUT.TXT", "2"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(dir.read("out.txt"), "HELLO\n \n");
     EXPECT_EQ(dir.files(), (std::vector<std::string>{"dump.bsv", "out.txt"}));
@@ -104,7 +94,7 @@ TEST(Scrlines, WrongArgumentCountShowsUsage) {
                              std::vector<std::string>{"DUMP.BSV", "OUT.TXT", "2", "extra"}}) {
         TempDir dir;
         dir.write("DUMP.BSV", dump_of(sample_image()));
-        RunResult r = scrlines(dir, args);
+        RunResult r = run_tool("scrlines", dir, args);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, USAGE);
         EXPECT_EQ(r.err, "");
@@ -114,7 +104,7 @@ TEST(Scrlines, WrongArgumentCountShowsUsage) {
 
 TEST(Scrlines, FailuresNameTheFile) {
     TempDir dir;
-    RunResult missing = scrlines(dir, {"NONE.BSV", "OUT.TXT"});
+    RunResult missing = run_tool("scrlines", dir, {"NONE.BSV", "OUT.TXT"});
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.out, "");
     EXPECT_EQ(missing.err, "scrlines: cannot open NONE.BSV: No such file or directory\n");
@@ -122,10 +112,10 @@ TEST(Scrlines, FailuresNameTheFile) {
 
     dir.write("DUMP.BSV", dump_of(sample_image()));
     dir.mkdir("OUT.TXT");
-    RunResult blocked = scrlines(dir, {"DUMP.BSV", "OUT.TXT"});
+    RunResult blocked = run_tool("scrlines", dir, {"DUMP.BSV", "OUT.TXT"});
     EXPECT_EQ(blocked.status, 1);
     EXPECT_EQ(blocked.err, "scrlines: cannot write OUT.TXT: Is a directory\n");
-    RunResult no_dir = scrlines(dir, {"DUMP.BSV", "nowhere\\OUT.TXT"});
+    RunResult no_dir = run_tool("scrlines", dir, {"DUMP.BSV", "nowhere\\OUT.TXT"});
     EXPECT_EQ(no_dir.status, 1);
     EXPECT_EQ(no_dir.err, "scrlines: cannot write nowhere\\OUT.TXT: No such file or directory\n");
     EXPECT_EQ(dir.files(), (std::vector<std::string>{"DUMP.BSV", "OUT.TXT"}));

@@ -4,9 +4,6 @@
 #include <gtest/gtest.h>
 
 using namespace test_images;
-using testing_support::base_env;
-using testing_support::bin_path;
-using testing_support::RunOptions;
 using testing_support::RunResult;
 using testing_support::TempDir;
 
@@ -34,20 +31,12 @@ std::string done(const std::string& in, const std::string& out) {
            "\nDone!\n";
 }
 
-RunResult scrpack(const TempDir& dir, const std::vector<std::string>& args, std::vector<std::string> env = {}) {
-    RunOptions options;
-    options.cwd = dir.path();
-    options.env = base_env();
-    options.env.insert(options.env.end(), env.begin(), env.end());
-    return testing_support::run(bin_path("scrpack"), args, options);
-}
-
 }  // namespace
 
 TEST(Scrpack, BlankScreenPacksTo256Bytes) {
     TempDir dir;
     dir.write("TITLE.BSV", dump_of(filled_image()));
-    RunResult r = scrpack(dir, {"TITLE"});
+    RunResult r = run_tool("scrpack", dir, {"TITLE"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, done("TITLE.BSV", "TITLE.PTX"));
     EXPECT_EQ(r.err, "");
@@ -63,7 +52,7 @@ TEST(Scrpack, BytesAreWrittenUnchanged) {
     image[1] = '\xC0';
     TempDir dir;
     dir.write("S.BSV", dump_of(image) + "\x1A");
-    RunResult r = scrpack(dir, {"S"});
+    RunResult r = run_tool("scrpack", dir, {"S"});
     ASSERT_EQ(r.status, 0);
     std::string expected = PTX_HEADER + "\n\r\x1A\xC1\xC5" + pairs(31, '\xFF', ' ') + "\xEB " + "\xC1\xC0" +
                            pairs(31, '\xFF', '\x07') + "\xEE\x07";
@@ -90,7 +79,7 @@ TEST(Scrpack, NameRules) {
     for (const Case& c : cases) {
         TempDir dir;
         dir.write(c.file, dump_of(filled_image()));
-        RunResult r = scrpack(dir, {c.argument});
+        RunResult r = run_tool("scrpack", dir, {c.argument});
         EXPECT_EQ(r.status, 0) << c.argument;
         EXPECT_EQ(r.out, done(c.in_name, c.out_name)) << c.argument;
         EXPECT_TRUE(dir.exists(c.out_file)) << c.argument;
@@ -101,7 +90,7 @@ TEST(Scrpack, ReplacesTheExistingFileOfTheSameDosName) {
     TempDir dir;
     dir.write("title.bsv", dump_of(filled_image()));
     dir.write("title.ptx", "old");
-    RunResult r = scrpack(dir, {"TITLE"});
+    RunResult r = run_tool("scrpack", dir, {"TITLE"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(dir.read("title.ptx"), BLANK_PTX);
     EXPECT_EQ(dir.files(), (std::vector<std::string>{"title.bsv", "title.ptx"}));
@@ -110,11 +99,11 @@ TEST(Scrpack, ReplacesTheExistingFileOfTheSameDosName) {
 TEST(Scrpack, CommandEntryGivesTheArguments) {
     TempDir dir;
     dir.write("title.bsv", dump_of(filled_image()));
-    RunResult own = scrpack(dir, {}, {"=SCRPACK.EXE title"});
+    RunResult own = run_tool("scrpack", dir, {}, {"=SCRPACK.EXE title"});
     EXPECT_EQ(own.status, 0);
     EXPECT_EQ(own.out, done("title.BSV", "title.PTX"));
 
-    RunResult stale = scrpack(dir, {}, {"=other title"});
+    RunResult stale = run_tool("scrpack", dir, {}, {"=other title"});
     EXPECT_EQ(stale.status, 1);
     EXPECT_EQ(stale.out, USAGE);
 }
