@@ -22,3 +22,14 @@ char* copy_text(const char* text);
 
 // SIGINT ends make at once with status 255 (no flushing).
 void catch_break();
+
+// For tests and fuzzing, which run many makefiles in one process.
+// A hook that fatal_error calls after its message instead of ending at once;
+// it may throw to unwind to the caller. If it returns, the process ends.
+void set_fatal_hook(void (*hook)());
+// Back to no errors counted.
+void reset_error_count();
+// Gives back every block alloc_mem has handed out. Only valid once nothing
+// refers to them any more (macros, items and rules reset first) and none of
+// them has been given back with free().
+void release_all_memory();

@@ -2,6 +2,7 @@
 // file system, processes and the environment only through this header.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -52,3 +53,82 @@ std::vector<DosDirEntry> dos_search_directory();
 // DOS time and date words of a modification time (seconds since the epoch),
 // in local time, seconds halved, clamped to 1980-01-01 .. 2043-12-31 23:59:58.
 void dos_time_words(std::int64_t mtime, std::uint16_t& time, std::uint16_t& date);
+
+// DOS file attribute bits as find-first reports them.
+constexpr std::uint8_t DOS_ATTR_READ_ONLY = 0x01;
+constexpr std::uint8_t DOS_ATTR_HIDDEN = 0x02;
+constexpr std::uint8_t DOS_ATTR_DIRECTORY = 0x10;
+constexpr std::uint8_t DOS_ATTR_ARCHIVE = 0x20;
+
+// ---- Handles, programs and the environment ---------------------------------
+//
+// Handles are POSIX file descriptors: every call that makes one hands out the
+// lowest free number, as DOS does. File names go through the DOS view above.
+// Calls that fail return -1 (or false) and leave errno set.
+
+// Opens an existing file for reading; directories are refused. A handle or -1.
+int dos_open_read(std::string_view dos_path);
+
+// Opens an existing file for writing, keeping its contents. A handle or -1.
+int dos_open_write(std::string_view dos_path);
+
+// Creates a file, or cuts the existing one (DOS view) to length 0. A handle or -1.
+int dos_create(std::string_view dos_path);
+
+// Closes a handle. 0 or -1.
+int dos_close(int handle);
+
+// A second handle for the same open file, kept from started programs
+// (close-on-exec): for handles the program saves for itself. A handle or -1.
+int dos_duplicate(int handle);
+
+// Makes target (0 or 1 in practice) refer to the file of handle; target is
+// inherited by started programs. 0 or -1.
+int dos_force_duplicate(int handle, int target);
+
+// Moves a handle's position to the end of its file. 0 or -1.
+int dos_seek_end(int handle);
+
+// Reads up to size bytes, stopping early only at the end of the file.
+// The number of bytes read, or -1.
+long dos_read(int handle, void* buffer, std::size_t size);
+
+// True when the file can be opened for reading (directories count as missing).
+bool dos_file_readable(std::string_view dos_path);
+
+// True when the path names a regular file (links followed) with execute
+// permission: a POSIX program file.
+bool dos_is_program_file(std::string_view dos_path);
+
+// Starts the program at program_path (DOS view) with argv (argv[0] the name
+// as written) and exactly the environment entries env ("NAME=value", and the
+// command entry "=..." as it stands), and waits for it. A file the system
+// refuses as not executable in its format but marked executable runs through
+// /bin/sh. Standard output and error are flushed first; the child starts with
+// SIGINT at its default action, and this process ignores SIGINT while it runs.
+// -1 when the program cannot be started, else its return word.
+int dos_exec(std::string_view program_path, const std::vector<std::string>& argv,
+             const std::vector<std::string>& env);
+
+// Return word of an ended program: its exit code; death by SIGINT 0x100;
+// death by another signal 0x200 + the signal number.
+int dos_return_word(int wait_status);
+
+// Runs one line through the command interpreter (COMSPEC of the start-up
+// environment, else /bin/sh) as {interpreter, "-c", line} with the start-up
+// environment. -1 when it cannot be started, else its return word.
+int dos_run_interpreter(std::string_view line);
+
+// The character that introduces the command interpreter's options.
+char dos_switch_character();
+
+// The environment this program was started with, up to (not including) its
+// first entry that begins with "=".
+const std::vector<std::string>& dos_environment();
+
+// The value of name in dos_environment(), or nullopt.
+std::optional<std::string> dos_getenv(std::string_view name);
+
+// Installs the break handler: SIGINT ends the process at once with status
+// 255, nothing flushed. It stays for the whole run.
+void dos_catch_break();

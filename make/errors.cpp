@@ -1,0 +1,100 @@
+#include "make/errors.h"
+
+#include <climits>
+#include <csignal>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <vector>
+
+namespace {
+
+int errors_counted = 0;
+void (*fatal_hook)() = nullptr;
+
+// Every block lives until the run ends; keeping them listed says so to leak
+// checkers and lets a test process give them all back between makefiles.
+// The list is never destroyed, so that it still holds them at the very end.
+std::vector<void*>& blocks() {
+    static std::vector<void*>* list = new std::vector<void*>;
+    return *list;
+}
+
+void write_message(const char* prefix, const char* format, std::va_list args) {
+    std::fputs(prefix, stderr);
+    std::vfprintf(stderr, format, args);
+    std::fputc('\n', stderr);
+}
+
+extern "C" void on_break(int) {
+    std::_Exit(255);
+}
+
+}  // namespace
+
+void fatal_error(const char* format, ...) {
+    std::va_list args;
+    va_start(args, format);
+    write_message("FATAL error in make: ", format, args);
+    va_end(args);
+    if (fatal_hook != nullptr) {
+        fatal_hook();
+    }
+    std::exit(10);  // the ordinary end: standard output is flushed
+}
+
+void report_error(const char* format, ...) {
+    std::va_list args;
+    va_start(args, format);
+    write_message("Error in make: ", format, args);
+    va_end(args);
+    if (errors_counted < INT_MAX) {
+        ++errors_counted;
+    }
+}
+
+int error_count() {
+    return errors_counted;
+}
+
+void* alloc_mem(std::size_t n) {
+    void* block = std::malloc(n > 0 ? n : 1);
+    if (block == nullptr) {
+        fatal_error("Out of RAM memory!");
+    }
+    try {
+        blocks().push_back(block);
+    } catch (const std::bad_alloc&) {
+        std::free(block);
+        fatal_error("Out of RAM memory!");
+    }
+    return block;
+}
+
+char* copy_text(const char* text) {
+    std::size_t size = std::strlen(text) + 1;
+    char* copy = static_cast<char*>(alloc_mem(size));
+    std::memcpy(copy, text, size);
+    return copy;
+}
+
+void catch_break() {
+    std::signal(SIGINT, on_break);
+}
+
+void set_fatal_hook(void (*hook)()) {
+    fatal_hook = hook;
+}
+
+void reset_error_count() {
+    errors_counted = 0;
+}
+
+void release_all_memory() {
+    for (void* block : blocks()) {
+        std::free(block);
+    }
+    blocks().clear();
+}

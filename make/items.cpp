@@ -1,0 +1,223 @@
+#include "make/items.h"
+
+#include <cstddef>
+#include <cstring>
+#include <string>
+
+#include "make/dos.h"
+#include "make/errors.h"
+
+const char empty_prefix[] = "";
+
+namespace {
+
+Item* item_arena = nullptr;      // ITEM_TABLE_SIZE records, never moved
+int items_used = 0;
+Item* item_chains[ITEM_CHAINS];
+
+bool is_white(unsigned char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool is_blank_or_tab(unsigned char c) { return c == ' ' || c == '\t'; }
+
+char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// A key without a prefix may leave dir null.
+const char* dir_of(const Item& key) { return key.dir ? key.dir : empty_prefix; }
+
+bool same_dir(const char* a, const char* b) { return a == b || std::strcmp(a, b) == 0; }
+
+// Name and extension side by side: the 11 characters hashed and compared.
+static_assert(offsetof(Item, name) == 0 && offsetof(Item, ext) == 8);
+const char* name11(const Item& item) { return reinterpret_cast<const char*>(&item); }
+
+Item* look_up(const Item& key) {
+    for (Item* item = item_chains[item_hash(name11(key))]; item; item = item->next) {
+        if (std::memcmp(name11(*item), name11(key), 11) == 0 && same_dir(item->dir, dir_of(key))) return item;
+    }
+    return nullptr;
+}
+
+// Takes the next free record and links it at the head of its chain. The key's
+// prefix may be scratch text, so the item keeps a copy of its own.
+Item* new_item(const Item& key) {
+    if (items_used >= ITEM_TABLE_SIZE) fatal_error("Directory table overflow!");
+    Item* item = &item_arena[items_used++];
+    std::memcpy(item->name, key.name, 8);
+    std::memcpy(item->ext, key.ext, 3);
+    item->dir = dir_of(key)[0] ? copy_text(dir_of(key)) : empty_prefix;
+    item->deps = nullptr;
+    item->commands = nullptr;
+    item->visit = 0;
+    int chain = item_hash(name11(*item));
+    item->next = item_chains[chain];
+    item_chains[chain] = item;
+    return item;
+}
+
+// The length of the directory prefix of the name at text. base_name stops
+// only at blank, tab and newline; the name may end earlier.
+template <typename Separator>
+int prefix_length(const char* text, Separator is_separator) {
+    int n = base_name(text);
+    int last = 0;
+    for (int i = 0; i < n && !is_separator(static_cast<unsigned char>(text[i])); ++i) {
+        if (text[i] == '/' || text[i] == ':' || text[i] == '\\') last = i + 1;
+    }
+    return last;
+}
+
+// Splits the name at text into key. The name ends at the first character for
+// which is_separator holds (or at the end of the text); the directory prefix
+// is looked for only inside the name. prefix holds the key's dir when there
+// is one. Returns the position behind the name.
+template <typename Separator>
+const char* split_name(const char* text, Item& key, std::string& prefix, Separator is_separator) {
+    std::memset(key.name, ' ', 8);
+    std::memset(key.ext, ' ', 3);
+
+    int n = prefix_length(text, is_separator);
+    if (n > 0) {
+        prefix.assign(text, static_cast<std::size_t>(n));
+        key.dir = prefix.c_str();
+        text += n;
+    } else {
+        key.dir = empty_prefix;
+    }
+
+    auto ends = [&](char c) { return c == '\0' || is_separator(static_cast<unsigned char>(c)); };
+    int stored = 0;
+    for (; !ends(*text) && *text != '.'; ++text) {
+        if (stored < 8) key.name[stored++] = lower(*text);
+    }
+    if (*text == '.') ++text;
+    stored = 0;
+    for (; !ends(*text); ++text) {
+        if (stored < 3) key.ext[stored++] = lower(*text);
+    }
+    return text;
+}
+
+Item make_key() {
+    Item key{};
+    key.dir = empty_prefix;
+    return key;
+}
+
+}  // namespace
+
+void init_item_table() {
+    // A run calls this once; tests start over with the same arena.
+    if (!item_arena) item_arena = static_cast<Item*>(alloc_mem(sizeof(Item) * ITEM_TABLE_SIZE));
+    std::memset(static_cast<void*>(item_arena), 0, sizeof(Item) * ITEM_TABLE_SIZE);
+    std::memset(item_chains, 0, sizeof item_chains);
+    items_used = 0;
+}
+
+int item_count() { return items_used; }
+
+void add_scanned_item(const char* name11, std::uint16_t time, std::uint16_t date) {
+    Item key = make_key();
+    std::memcpy(key.name, name11, 8);
+    std::memcpy(key.ext, name11 + 8, 3);
+    Item* item = new_item(key);
+    item->time = time;
+    item->date = date;
+    item->state = ITEM_PRESENT;
+}
+
+int item_hash(const char* name11) {
+    std::uint16_t h = 0;
+    for (int i = 0; i < 11; ++i) {
+        auto c = static_cast<std::uint16_t>(static_cast<std::int16_t>(static_cast<std::int8_t>(name11[i])));
+        h = static_cast<std::uint16_t>((h << 1) ^ c);
+    }
+    return h % ITEM_CHAINS;
+}
+
+Item* enter_item(const Item& key) {
+    if (Item* found = look_up(key)) return found;
+    Item* item = new_item(key);
+    FileInfo info;
+    if (file_time(*item, info)) {
+        item->time = info.time;
+        item->date = info.date;
+        item->state = ITEM_PRESENT;
+    } else {
+        item->time = NEWEST_TIME;
+        item->date = NEWEST_DATE;
+        item->state = ITEM_MISSING;
+    }
+    return item;
+}
+
+Item* find_item(const Item& key) {
+    if (Item* found = look_up(key)) return found;
+    // The scan has entered every file of the current directory make is to know.
+    if (dir_of(key)[0] == '\0') return nullptr;
+    if (items_used >= ITEM_TABLE_SIZE) fatal_error("Directory table overflow!");
+    FileInfo info;
+    if (!file_time(key, info)) return nullptr;
+    Item* item = new_item(key);
+    item->time = info.time;
+    item->date = info.date;
+    item->state = ITEM_PRESENT;
+    return item;
+}
+
+int names_to_items(const char* text, std::vector<Item*>& out, std::uint8_t state) {
+    int count = 0;
+    Item key = make_key();
+    std::string prefix;
+    for (;;) {
+        while (is_white(static_cast<unsigned char>(*text))) ++text;
+        if (*text == '\0') return count;
+        text = split_name(text, key, prefix, is_white);
+        Item* item = enter_item(key);
+        out.push_back(item);
+        ++count;
+        if (state == ITEM_TARGET_MISSING && item->state == ITEM_MISSING) item->state = ITEM_TARGET_MISSING;
+    }
+}
+
+void name_to_key(Item& key, const char* name) {
+    std::string prefix;
+    split_name(name, key, prefix, is_blank_or_tab);
+    // The key outlives this call: its prefix goes to memory of the run.
+    if (key.dir != empty_prefix) key.dir = copy_text(prefix.c_str());
+}
+
+int base_name(const char* name) {
+    if (!name || !*name) fatal_error("base_name passed a NULL name");
+    int last = 0;
+    for (int i = 0; name[i] && name[i] != '\t' && name[i] != '\n' && name[i] != ' '; ++i) {
+        if (name[i] == '/' || name[i] == ':' || name[i] == '\\') last = i + 1;
+    }
+    return last;
+}
+
+int file_time(const Item& item, FileInfo& result) {
+    std::string full = dir_of(item);
+    for (int i = 0; i < 8 && item.name[i] != ' '; ++i) full += item.name[i];
+    full += '.';
+    for (int i = 0; i < 3 && item.ext[i] != ' '; ++i) full += item.ext[i];
+    DosFileInfo info;
+    if (!dos_find_first(full, info)) return 0;
+    result.attribute = info.attribute;
+    result.time = info.time;
+    result.date = info.date;
+    result.size = info.size;
+    return 1;
+}
+
+void add_dependency(Item* item, Item* dependency) {
+    DependencyNode** link = &item->deps;
+    for (; *link; link = &(*link)->next) {
+        if ((*link)->item == dependency) return;
+    }
+    auto* node = static_cast<DependencyNode*>(alloc_mem(sizeof(DependencyNode)));
+    node->next = nullptr;
+    node->item = dependency;
+    *link = node;
+}

@@ -1,0 +1,171 @@
+#include "make/items_test.h"
+
+#include <cstring>
+
+#include "make/dos.h"
+
+TEST(ItemHash, FollowsTheShiftAndSignedXor) {
+    EXPECT_EQ(item_hash("main    c  "), 65);
+    // A byte above 0x7F counts as negative: 0xFF80 before the shifts.
+    EXPECT_EQ(item_hash("\x80          "), 434);
+}
+
+struct SplitCase {
+    const char* text;
+    const char* key;  // key_text of the first name
+};
+
+void PrintTo(const SplitCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.text); }
+
+class NameSplitting : public InTempDir, public ::testing::WithParamInterface<SplitCase> {};
+
+TEST_P(NameSplitting, MakefileNamesAndCommandLineNamesAgree) {
+    const SplitCase& c = GetParam();
+    EXPECT_EQ(key_text(*named(c.text)), c.key);
+    Item key{};
+    name_to_key(key, c.text);
+    EXPECT_EQ(key_text(key), c.key);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, NameSplitting,
+    ::testing::Values(SplitCase{"Makefile.Mak", "|makefilemak"}, SplitCase{"averylongname.cpp1", "|averyloncpp"},
+                      SplitCase{"a.b.c", "|a       b.c"}, SplitCase{"..\\src\\Main.C", "..\\src\\|main    c  "},
+                      SplitCase{"c:foo.obj", "c:|foo     obj"}, SplitCase{"foo", "|foo        "},
+                      SplitCase{"foo.", "|foo        "}, SplitCase{"src/x.c y.c", "src/|x       c  "},
+                      SplitCase{"\xC4X.C", "|\xC4x      c  "}, SplitCase{".\\x.c\tz", ".\\|x       c  "}));
+
+TEST_F(InTempDir, OnlyTheMakefileSplitsAtEveryWhiteSpaceCharacter) {
+    std::vector<Item*> items;
+    EXPECT_EQ(names_to_items("\n a.c\vb\\c.o\fd.h\r", items, ITEM_MISSING), 3);
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(key_text(*items[0]), "|a       c  ");
+    EXPECT_EQ(key_text(*items[1]), "b\\|c       o  ");
+    EXPECT_EQ(key_text(*items[2]), "|d       h  ");
+
+    Item key{};
+    name_to_key(key, "a.c\vb\\c.o");
+    EXPECT_EQ(key_text(key), "a.c\vb\\|c       o  ");
+}
+
+TEST_F(InTempDir, SameNameSameItemOtherPrefixOtherItem) {
+    std::vector<Item*> items;
+    names_to_items("foo foo. SRC\\x.c src\\x.c x.c .\\x.c foo", items, ITEM_MISSING);
+    ASSERT_EQ(items.size(), 7u);
+    EXPECT_EQ(items[0], items[1]);
+    EXPECT_EQ(items[0], items[6]);
+    EXPECT_NE(items[2], items[3]);
+    EXPECT_NE(items[4], items[5]);
+    EXPECT_EQ(item_count(), 5);
+}
+
+TEST_F(InTempDir, ItemStatesFollowTheDiskAndTheRuleLines) {
+    add_scanned_item("x       c  ", 0x1234, 0x5678);
+    dir.write("real.h", "", 1000000000);  // not scanned: found on disk
+    dir.mkdir("sub");
+
+    Item* scanned = named("X.C");
+    EXPECT_EQ(scanned->state, ITEM_PRESENT);
+    EXPECT_EQ(item_stamp(*scanned), 0x56781234);
+
+    Item* real = named("real.h");
+    EXPECT_EQ(real->state, ITEM_PRESENT);
+    std::uint16_t time, date;
+    dos_time_words(1000000000, time, date);
+    EXPECT_EQ(real->time, time);
+    EXPECT_EQ(real->date, date);
+    EXPECT_EQ(named("sub")->state, ITEM_PRESENT);
+
+    Item* missing = named("nowhere.h");
+    EXPECT_EQ(missing->state, ITEM_MISSING);
+    EXPECT_EQ(item_stamp(*missing), TIME_NEWEST);
+    EXPECT_EQ(missing->deps, nullptr);
+    EXPECT_EQ(missing->commands, nullptr);
+    EXPECT_EQ(missing->visit, 0);
+
+    std::vector<Item*> targets;
+    names_to_items("nowhere.h x.c", targets, ITEM_TARGET_MISSING);
+    EXPECT_EQ(missing->state, ITEM_TARGET_MISSING);
+    EXPECT_EQ(scanned->state, ITEM_PRESENT);
+    EXPECT_EQ(item_stamp(*missing), TIME_NEWEST);
+}
+
+TEST_F(InTempDir, FindItemTrustsTheScanForNamesWithoutPrefix) {
+    dir.write("here.c", "");
+    dir.write("lib/util.c", "");
+    Item key{};
+    name_to_key(key, "here.c");
+    EXPECT_EQ(find_item(key), nullptr);
+
+    name_to_key(key, "lib\\util.c");
+    Item* util = find_item(key);
+    ASSERT_NE(util, nullptr);
+    EXPECT_EQ(util->state, ITEM_PRESENT);
+    EXPECT_EQ(find_item(key), util);
+
+    name_to_key(key, "lib\\none.c");
+    EXPECT_EQ(find_item(key), nullptr);
+    EXPECT_EQ(item_count(), 1);
+}
+
+TEST_F(InTempDir, FileTimeWritesTheDotAndKeepsThePrefix) {
+    dir.write("readme", "");
+    dir.write("lib/util.obj", "12345");
+    dir.mkdir("work");
+    ASSERT_EQ(chdir("work"), 0);
+    Item key{};
+    FileInfo info{};
+    name_to_key(key, "..\\readme");
+    EXPECT_EQ(file_time(key, info), 1);
+    name_to_key(key, "..\\lib\\util.obj");
+    EXPECT_EQ(file_time(key, info), 1);
+    EXPECT_EQ(info.size, 5u);
+    FileInfo untouched{7, 7, 7, 7};
+    name_to_key(key, "..\\lib\\util.o");
+    EXPECT_EQ(file_time(key, untouched), 0);
+    EXPECT_EQ(untouched.size, 7u);
+    EXPECT_EQ(item_count(), 0);
+}
+
+TEST_F(InTempDir, DependenciesKeepTheirOrderWithoutRepeats) {
+    std::vector<Item*> items;
+    names_to_items("t a b", items, ITEM_MISSING);
+    add_dependency(items[0], items[2]);
+    add_dependency(items[0], items[1]);
+    add_dependency(items[0], items[2]);
+    EXPECT_EQ(dependency_names(*items[0]), (std::vector<std::string>{"|b          ", "|a          "}));
+}
+
+class TableLimits : public InTempDir {
+protected:
+    void fill_table() {
+        for (int i = 0; i < ITEM_TABLE_SIZE; ++i) {
+            char name11[12];
+            std::snprintf(name11, sizeof name11, "f%-7dc  ", i);
+            add_scanned_item(name11, 0, 0);
+        }
+        ASSERT_EQ(item_count(), ITEM_TABLE_SIZE);
+    }
+};
+
+TEST_F(TableLimits, ItemPastTheLastRecordIsFatal) {
+    fill_table();
+    EXPECT_NE(named("f1023.c"), nullptr);  // lookups still work
+    EXPECT_EXIT(named("new.c"), ::testing::ExitedWithCode(10), "FATAL error in make: Directory table overflow!");
+    EXPECT_EXIT(add_scanned_item("new     c  ", 0, 0), ::testing::ExitedWithCode(10), "Directory table overflow!");
+}
+
+TEST_F(TableLimits, FindItemChecksTheTableBeforeTheDisk) {
+    fill_table();
+    Item key{};
+    name_to_key(key, "nowhere\\x.c");
+    EXPECT_EXIT(find_item(key), ::testing::ExitedWithCode(10), "Directory table overflow!");
+}
+
+TEST(BaseName, EmptyNameIsFatal) {
+    EXPECT_EQ(base_name("a/b\\c:d.c"), 6);
+    EXPECT_EQ(base_name("x.c a/b"), 0);
+    EXPECT_EXIT(base_name(""), ::testing::ExitedWithCode(10), "FATAL error in make: base_name passed a NULL name");
+    Item key{};
+    EXPECT_EXIT(name_to_key(key, ""), ::testing::ExitedWithCode(10), "base_name passed a NULL name");
+}

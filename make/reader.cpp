@@ -1,0 +1,263 @@
+#include "make/reader.h"
+
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "make/dos.h"
+#include "make/errors.h"
+#include "make/macros.h"
+
+char* line_cursor = nullptr;
+
+namespace {
+
+constexpr int END = -1;
+constexpr int NOTHING_PUSHED = -2;
+constexpr std::size_t MAX_STORED = LINE_BUFFER_SIZE - 1;
+
+// The file is read in binary; text mode is applied by next_char below.
+class FileSource : public MakefileSource {
+public:
+    explicit FileSource(std::FILE* file) : file_(file) {}
+    ~FileSource() override { std::fclose(file_); }
+    FileSource(const FileSource&) = delete;
+    FileSource& operator=(const FileSource&) = delete;
+    int next_byte() override {
+        int c = std::getc(file_);
+        return c == EOF ? END : c;
+    }
+
+private:
+    std::FILE* file_;
+};
+
+class TextSource : public MakefileSource {
+public:
+    explicit TextSource(std::string_view bytes) : bytes_(bytes) {}
+    int next_byte() override {
+        if (position_ >= bytes_.size()) {
+            return END;
+        }
+        return static_cast<unsigned char>(bytes_[position_++]);
+    }
+
+private:
+    std::string bytes_;
+    std::size_t position_ = 0;
+};
+
+std::unique_ptr<MakefileSource> source;
+bool stream_ended = false;     // end of file or Ctrl-Z met: stays the end
+int pushed = NOTHING_PUSHED;   // the one character of push-back
+bool makefile_ended = false;   // no more lines for the grammar
+
+char line_buffer[LINE_BUFFER_SIZE];
+std::size_t stored = 0;
+
+int next_char() {
+    if (pushed != NOTHING_PUSHED) {
+        int c = pushed;
+        pushed = NOTHING_PUSHED;
+        return c;
+    }
+    while (!stream_ended && source != nullptr) {
+        int c = source->next_byte();
+        if (c == END || c == 0x1A) {
+            break;
+        }
+        if (c != '\r') {
+            return c;
+        }
+    }
+    stream_ended = true;
+    return END;
+}
+
+void push_back(int c) {
+    pushed = c;
+}
+
+// Past the limit characters are dropped; the caller then sees a full buffer.
+void store(int c) {
+    if (stored < MAX_STORED) {
+        line_buffer[stored++] = static_cast<char>(c);
+    }
+}
+
+// After a dollar sign outside a comment line.
+void expand_reference() {
+    char name[MACRO_NAME_MAX + 1];
+    std::size_t length = 0;
+    int c = next_char();
+    if (c == END) {
+        fatal_error("Unexpected EOF");
+    }
+    if (c == '(') {
+        for (;;) {
+            c = next_char();
+            if (c == END || c == ')') {
+                break;
+            }
+            if (c == '\n') {
+                fatal_error("Missing ')'");
+            }
+            if (length < MACRO_NAME_MAX) {
+                name[length++] = static_cast<char>(c);
+            }
+        }
+    } else {
+        name[length++] = static_cast<char>(c);
+    }
+    name[length] = '\0';
+
+    const MacroNode* macro = lookup_macro(name);
+    if (macro == nullptr) {
+        report_error("Undefined macro: %s", name);
+        return;
+    }
+    for (const char* p = macro->value; *p != '\0'; ++p) {
+        store(static_cast<unsigned char>(*p));
+    }
+}
+
+bool in_comment_line() {
+    return stored > 0 && line_buffer[0] == '#';
+}
+
+}  // namespace
+
+std::unique_ptr<MakefileSource> open_makefile_file(const char* path) {
+    // "MAKEFILE." finds makefile or Makefile, as DOS would.
+    std::optional<std::string> found = dos_lookup(path);
+    if (!found) {
+        return nullptr;
+    }
+    std::FILE* file = std::fopen(found->c_str(), "rb");
+    if (file == nullptr) {
+        return nullptr;
+    }
+    return std::make_unique<FileSource>(file);
+}
+
+std::unique_ptr<MakefileSource> makefile_from_text(std::string_view bytes) {
+    return std::make_unique<TextSource>(bytes);
+}
+
+void start_reading(std::unique_ptr<MakefileSource> new_source) {
+    source = std::move(new_source);
+    stream_ended = false;
+    pushed = NOTHING_PUSHED;
+    makefile_ended = false;
+    stored = 0;
+    line_buffer[0] = '\0';
+    line_cursor = line_buffer;
+}
+
+int read_makefile_line() {
+    for (;;) {
+        stored = 0;
+        line_buffer[0] = '\0';
+        if (makefile_ended) {
+            return 0;
+        }
+        bool at_end = false;
+        for (;;) {
+            int c = next_char();
+            if (c == END) {
+                at_end = true;
+                break;
+            }
+            if (c == '\n') {
+                break;
+            }
+            if (c == '\\') {
+                int c2 = next_char();
+                if (c2 == END) {
+                    at_end = true;
+                    break;
+                }
+                if (c2 == '\n') {
+                    continue;
+                }
+                if (c2 != '\\') {
+                    // Read again as the next character: a backslash does not
+                    // protect a dollar sign.
+                    push_back(c2);
+                }
+                store('\\');
+            } else if (c == '$' && !in_comment_line()) {
+                expand_reference();
+            } else {
+                store(c);
+            }
+        }
+        if (stored >= MAX_STORED) {
+            fatal_error("line too long!");
+        }
+        line_buffer[stored] = '\0';
+        if (at_end && stored == 0) {
+            makefile_ended = true;
+            return 0;
+        }
+        if (line_buffer[0] != '#') {
+            line_cursor = line_buffer;
+            return 1;
+        }
+    }
+}
+
+char* read_commands() {
+    stored = 0;
+    for (;;) {
+        int c = next_char();
+        if (c == '#') {
+            while (c != END && c != '\n') {
+                c = next_char();
+            }
+            continue;
+        }
+        if (c != '\t') {
+            if (c == END) {
+                makefile_ended = true;
+            } else {
+                push_back(c);
+            }
+            break;
+        }
+        for (;;) {
+            c = next_char();
+            if (c == END) {
+                break;
+            }
+            if (c == '\\') {
+                int c2 = next_char();
+                if (c2 == '\n') {
+                    continue;
+                }
+                if (c2 == END) {
+                    break;
+                }
+                store('\\');
+                store(c2);
+                continue;
+            }
+            store(c);
+            if (c == '\n') {
+                break;
+            }
+        }
+    }
+    if (stored >= MAX_STORED) {
+        report_error("commands too long!");
+    }
+    line_buffer[stored] = '\0';
+    if (stored == 0) {
+        return nullptr;
+    }
+    char* text = static_cast<char*>(alloc_mem(stored + 1));
+    std::memcpy(text, line_buffer, stored + 1);
+    return text;
+}

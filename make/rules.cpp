@@ -1,0 +1,65 @@
+#include "make/rules.h"
+
+#include <cstring>
+
+#include "make/errors.h"
+
+namespace {
+
+struct Rule {
+    char from[4];          // 3 characters, lower case, blank padded, then a zero
+    char to[4];
+    const char* commands;  // null: a free slot
+};
+
+constexpr Rule BUILT_IN_RULES[] = {
+    {"c  ", "o  ", "cc $(CFLAGS) $*.c -o $@\n"},
+    {"c  ", "obj", "cc $(CFLAGS) $*.c\nobj $*.o $@\n"},
+    {"asm", "obj", "as $(AFLAGS) $*.asm\nobj $*.o $@\n"},
+    {"asm", "o  ", "as $(AFLAGS) -o $@ $*.asm\n"},
+    {"a86", "o  ", "as $(AFLAGS) -o $@ $*.a86\n"},
+};
+constexpr int BUILT_IN_COUNT = sizeof BUILT_IN_RULES / sizeof BUILT_IN_RULES[0];
+
+// Used slots form an unbroken run from the first.
+Rule rules[RULE_SLOTS] = {BUILT_IN_RULES[0], BUILT_IN_RULES[1], BUILT_IN_RULES[2], BUILT_IN_RULES[3],
+                          BUILT_IN_RULES[4]};
+
+}  // namespace
+
+void reset_rules() {
+    for (int i = 0; i < RULE_SLOTS; ++i) rules[i] = i < BUILT_IN_COUNT ? BUILT_IN_RULES[i] : Rule{};
+}
+
+void infer_commands(Item* item) {
+    for (const Rule& rule : rules) {
+        if (!rule.commands) return;
+        if (std::memcmp(rule.to, item->ext, 3) != 0) continue;
+        Item key{};
+        std::memcpy(key.name, item->name, 8);
+        std::memcpy(key.ext, rule.from, 3);
+        key.dir = item->dir;
+        if (Item* source = find_item(key)) {
+            add_dependency(item, source);
+            if (!item->commands) item->commands = rule.commands;
+            return;
+        }
+    }
+}
+
+void add_suffix_rule(const char* from_suffix, const char* to_suffix, const char* commands) {
+    if (!commands) commands = "";  // null would mark the slot free
+    for (Rule& rule : rules) {
+        if (!rule.commands) {
+            std::memcpy(rule.from, from_suffix, 3);
+            std::memcpy(rule.to, to_suffix, 3);
+            rule.commands = commands;
+            return;
+        }
+        if (std::memcmp(rule.from, from_suffix, 3) == 0 && std::memcmp(rule.to, to_suffix, 3) == 0) {
+            rule.commands = commands;
+            return;
+        }
+    }
+    fatal_error("Too many rules given.");
+}

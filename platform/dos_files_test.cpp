@@ -1,0 +1,222 @@
+#include "platform/dos.h"
+#include "tests/support/run.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+using testing_support::TempDir;
+
+namespace {
+
+// Runs a test body inside a directory and returns to where it was.
+class InDirectory {
+public:
+    explicit InDirectory(const std::string& dir) {
+        char buffer[4096];
+        old_ = getcwd(buffer, sizeof buffer) ? buffer : "/";
+        EXPECT_EQ(chdir(dir.c_str()), 0);
+    }
+    ~InDirectory() { (void)!chdir(old_.c_str()); }
+
+private:
+    std::string old_;
+};
+
+std::string entry_name(const DosDirEntry& e) { return std::string(e.name, 8) + "|" + std::string(e.ext, 3); }
+
+std::time_t utc(int year, int month, int day, int hour, int minute, int second) {
+    std::tm tm{};
+    tm.tm_year = year - 1900;
+    tm.tm_mon = month - 1;
+    tm.tm_mday = day;
+    tm.tm_hour = hour;
+    tm.tm_min = minute;
+    tm.tm_sec = second;
+    return timegm(&tm);
+}
+
+}  // namespace
+
+TEST(DosForm, SplitsAtFirstDotAndCutsTo8Plus3) {
+    struct Case {
+        const char* name;
+        const char* form;
+    } cases[] = {
+        {"Main.C", "main.c"},
+        {"averylongname.cpp1", "averylon.cpp"},
+        {"README", "readme"},
+        {"makefile.", "makefile"},
+        {"TITLE.BSV", "title.bsv"},
+        {"a.b.c", "a.b.c"},
+        {".profile", ".pro"},
+        {"Ünï.X", "Ünï.x"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(dos_form(c.name), c.form) << c.name;
+}
+
+TEST(DosPosixPath, BackslashIsASeparatorAndDriveIsKept) {
+    EXPECT_EQ(dos_posix_path("..\\bin\\cc"), "../bin/cc");
+    EXPECT_EQ(dos_posix_path("c:\\screens\\menu.bsv"), "c:/screens/menu.bsv");
+    EXPECT_EQ(dos_posix_path("plain"), "plain");
+}
+
+TEST(DosLookup, ExactNameThenFirstEntryOfTheSameDosForm) {
+    TempDir dir;
+    dir.write("title.bsv", "a");
+    dir.write("Makefile", "m");
+    dir.write("MAKEFILE", "M");
+    dir.write("sub/Menu.Bsv", "s");
+    dir.write("averylongname.cpp1", "x");
+    dir.mkdir("Screens");
+    std::string d = dir.path();
+
+    EXPECT_EQ(dos_lookup(d + "/TITLE.BSV"), d + "/title.bsv");
+    EXPECT_EQ(dos_lookup(d + "/title.bsv"), d + "/title.bsv");
+    // Trailing dot: no extension; "MAKEFILE" comes before "Makefile" in byte order.
+    EXPECT_EQ(dos_lookup(d + "/makefile."), d + "/MAKEFILE");
+    EXPECT_EQ(dos_lookup(d + "/Makefile"), d + "/Makefile");
+    EXPECT_EQ(dos_lookup(d + "\\SUB\\menu.bsv"), std::nullopt) << "only the last component is matched";
+    EXPECT_EQ(dos_lookup(d + "\\sub\\MENU.BSV"), d + "/sub/Menu.Bsv");
+    EXPECT_EQ(dos_lookup(d + "/AVERYLON.CPP"), d + "/averylongname.cpp1");
+    EXPECT_EQ(dos_lookup(d + "/screens"), d + "/Screens");
+    EXPECT_EQ(dos_lookup(d + "/missing.bsv"), std::nullopt);
+    EXPECT_EQ(dos_lookup(""), std::nullopt);
+}
+
+TEST(DosLookup, RelativeNamesAndFilesCreatedLater) {
+    TempDir dir;
+    InDirectory here(dir.path());
+    EXPECT_EQ(dos_lookup("TITLE.BSV"), std::nullopt);
+    dir.write("title.bsv", "a");
+    // The directory changed: a cached index must not hide the new file.
+    EXPECT_EQ(dos_lookup("TITLE.BSV"), "title.bsv");
+    dir.write("Other.Txt", "b");
+    EXPECT_EQ(dos_lookup("OTHER.TXT"), "Other.Txt");
+    EXPECT_EQ(dos_lookup(".\\other.txt"), "./Other.Txt");
+    ASSERT_EQ(unlink("Other.Txt"), 0);
+    EXPECT_EQ(dos_lookup("OTHER.TXT"), std::nullopt);
+}
+
+TEST(DosLookup, OldDirectoryIndexStillSeesChanges) {
+    TempDir dir;
+    dir.write("a.txt", "a");
+    dir.set_mtime(".", utc(2000, 1, 1, 0, 0, 0));
+    std::string d = dir.path();
+    EXPECT_EQ(dos_lookup(d + "/B.TXT"), std::nullopt);  // index built and trusted
+    dir.write("b.txt", "b");
+    EXPECT_EQ(dos_lookup(d + "/B.TXT"), d + "/b.txt");
+}
+
+TEST(DosCreatePath, ReplacesTheEntryFoundElseTheNameAsWritten) {
+    TempDir dir;
+    dir.write("title.ptx", "old");
+    std::string d = dir.path();
+    EXPECT_EQ(dos_create_path(d + "/TITLE.PTX"), d + "/title.ptx");
+    EXPECT_EQ(dos_create_path(d + "\\NEW.PTX"), d + "/NEW.PTX");
+}
+
+TEST(DosFindFirst, AnyEntryWithAttributesTimeAndSize) {
+    setenv("TZ", "UTC", 1);
+    tzset();
+    TempDir dir;
+    dir.write("Prog.C", "12345", utc(1999, 12, 31, 23, 59, 59));
+    dir.write(".hidden", "");
+    dir.mkdir("lib");
+    std::string d = dir.path();
+
+    DosFileInfo info;
+    ASSERT_TRUE(dos_find_first(d + "/PROG.C", info));
+    EXPECT_EQ(info.size, 5u);
+    EXPECT_EQ(info.attribute & DOS_ATTR_DIRECTORY, 0);
+    EXPECT_EQ(info.date, ((1999 - 1980) << 9) | (12 << 5) | 31);
+    EXPECT_EQ(info.time, (23 << 11) | (59 << 5) | 29);
+
+    ASSERT_TRUE(dos_find_first(d + "/LIB", info));
+    EXPECT_NE(info.attribute & DOS_ATTR_DIRECTORY, 0);
+    ASSERT_TRUE(dos_find_first(d + "/.hidden", info));
+    EXPECT_NE(info.attribute & DOS_ATTR_HIDDEN, 0);
+    EXPECT_FALSE(dos_find_first(d + "/nothing", info));
+}
+
+TEST(DosFindFirst, FollowsSymbolicLinks) {
+    setenv("TZ", "UTC", 1);
+    tzset();
+    TempDir dir;
+    dir.write("target.c", "abc", utc(2001, 2, 3, 4, 5, 6));
+    ASSERT_EQ(symlink("target.c", dir.file("link.c").c_str()), 0);
+    DosFileInfo info;
+    ASSERT_TRUE(dos_find_first(dir.file("LINK.C"), info));
+    EXPECT_EQ(info.size, 3u);
+    EXPECT_EQ(info.date, ((2001 - 1980) << 9) | (2 << 5) | 3);
+    ASSERT_EQ(symlink("nowhere", dir.file("dangling.c").c_str()), 0);
+    EXPECT_FALSE(dos_find_first(dir.file("dangling.c"), info));
+}
+
+TEST(DosTimeWords, ClampedTo1980Through2043) {
+    setenv("TZ", "UTC", 1);
+    tzset();
+    struct Case {
+        std::time_t t;
+        std::uint16_t time, date;
+    } cases[] = {
+        {utc(1980, 1, 1, 0, 0, 0), 0, (1 << 5) | 1},
+        {utc(1979, 12, 31, 23, 59, 59), 0, (1 << 5) | 1},
+        {0, 0, (1 << 5) | 1},
+        {-100000, 0, (1 << 5) | 1},
+        {utc(2024, 6, 15, 13, 45, 31), (13 << 11) | (45 << 5) | 15, ((2024 - 1980) << 9) | (6 << 5) | 15},
+        {utc(2043, 12, 31, 23, 59, 59), (23 << 11) | (59 << 5) | 29, (63 << 9) | (12 << 5) | 31},
+        {utc(2044, 1, 1, 0, 0, 0), (23 << 11) | (59 << 5) | 29, (63 << 9) | (12 << 5) | 31},
+        {utc(2100, 7, 1, 0, 0, 0), (23 << 11) | (59 << 5) | 29, (63 << 9) | (12 << 5) | 31},
+    };
+    for (const Case& c : cases) {
+        std::uint16_t time = 1, date = 1;
+        dos_time_words(c.t, time, date);
+        EXPECT_EQ(time, c.time) << c.t;
+        EXPECT_EQ(date, c.date) << c.t;
+    }
+    std::uint16_t time, date;
+    dos_time_words(INT64_MAX, time, date);
+    EXPECT_EQ(date, (63 << 9) | (12 << 5) | 31);
+}
+
+TEST(DosSearchDirectory, RegularFilesInByteOrderEachDosFormOnce) {
+    setenv("TZ", "UTC", 1);
+    tzset();
+    TempDir dir;
+    dir.write("main.c", "", utc(1990, 5, 6, 7, 8, 10));
+    dir.write("Main.C", "", utc(1991, 1, 1, 0, 0, 0));   // before "main.c" in byte order
+    dir.write("averylongname.cpp1", "");
+    dir.write("Makefile", "");
+    dir.write(".hidden", "");
+    dir.write("with blank", "");
+    dir.write(std::string("ctl\x01") + "x", "");
+    dir.write("del\x7f", "");
+    dir.write("notes.", "");
+    dir.mkdir("subdir.c");
+    ASSERT_EQ(symlink("Makefile", dir.file("link.mk").c_str()), 0);
+    ASSERT_EQ(symlink("subdir.c", dir.file("dirlink").c_str()), 0);
+    InDirectory here(dir.path());
+
+    std::vector<DosDirEntry> entries = dos_search_directory();
+    std::vector<std::string> names;
+    for (const DosDirEntry& e : entries) names.push_back(entry_name(e));
+    EXPECT_EQ(names, (std::vector<std::string>{"MAIN    |C  ", "MAKEFILE|   ", "AVERYLON|CPP",
+                                               "LINK    |MK ", "NOTES   |   "}));
+    ASSERT_FALSE(entries.empty());
+    EXPECT_EQ(entries[0].date, ((1991 - 1980) << 9) | (1 << 5) | 1) << "the first in byte order wins";
+}
+
+TEST(DosSearchDirectory, ManyFilesInOnePass) {
+    TempDir dir;
+    for (int i = 399; i >= 0; --i) dir.write("f" + std::to_string(1000 + i) + ".c", "");
+    InDirectory here(dir.path());
+    std::vector<DosDirEntry> entries = dos_search_directory();
+    ASSERT_EQ(entries.size(), 400u);
+    EXPECT_EQ(entry_name(entries.front()), "F1000   |C  ");
+    EXPECT_EQ(entry_name(entries.back()), "F1399   |C  ");
+}

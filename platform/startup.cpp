@@ -1,0 +1,69 @@
+#include "platform/startup.h"
+
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+// "/usr/bin/SCRPACK.exe" and "scrpack" name the same program.
+std::string program_key(std::string_view name) {
+    std::size_t sep = name.find_last_of("/\\:");
+    if (sep != std::string_view::npos) name.remove_prefix(sep + 1);
+    name = name.substr(0, name.find('.'));
+    std::string key(name);
+    for (char& c : key)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return key;
+}
+
+// The environment handed on to children: kept alive for the whole run.
+std::vector<char*> kept_environment;
+
+}  // namespace
+
+std::optional<std::vector<std::string>> command_entry_arguments(std::string_view text,
+                                                                std::string_view argv0) {
+    std::size_t start = 0;
+    while (start < text.size() && (is_blank(text[start]) || text[start] == '-' || text[start] == '@'))
+        ++start;
+    std::vector<std::string> words;
+    std::size_t i = start;
+    while (i < text.size()) {
+        while (i < text.size() && is_blank(text[i])) ++i;
+        std::size_t begin = i;
+        while (i < text.size() && !is_blank(text[i])) ++i;
+        if (i > begin) words.emplace_back(text.substr(begin, i - begin));
+    }
+    if (words.empty()) return std::nullopt;
+    std::string key = program_key(words[0]);
+    if (key.empty() || key != program_key(argv0)) return std::nullopt;
+    return words;
+}
+
+std::vector<std::string> startup_arguments(int argc, char** argv) {
+    std::vector<std::string> args;
+    std::string_view argv0 = argc > 0 && argv[0] ? argv[0] : "";
+    std::optional<std::vector<std::string>> from_entry;
+    bool changed = false;
+    std::vector<char*> kept;
+    for (char** e = environ; e && *e; ++e) {
+        if (**e != '=') {
+            kept.push_back(*e);
+            continue;
+        }
+        changed = true;
+        from_entry = command_entry_arguments(*e + 1, argv0);
+        if (from_entry) break;
+    }
+    if (changed) {
+        kept.push_back(nullptr);
+        kept_environment = std::move(kept);
+        environ = kept_environment.data();
+    }
+    if (from_entry) return *from_entry;
+    for (int i = 0; i < argc; ++i) args.emplace_back(argv[i] ? argv[i] : "");
+    return args;
+}
