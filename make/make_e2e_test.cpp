@@ -195,6 +195,8 @@ const Case CASES[] = {
      "cc [-c] [-g] [main.c]\nln [-o] [prog.exe] [main.o] [util.o] [-lc]\n"},
 };
 
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 class MakeCases : public ::testing::TestWithParam<Case> {};
 
 TEST_P(MakeCases, Run) {
