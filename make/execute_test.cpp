@@ -279,15 +279,17 @@ TEST_F(ExecuteTest, DirectStartGetsArgumentsAndTheCommandEntry)
     ASSERT_GT(n, 0);
     self[n] = '\0';
     ASSERT_EQ(symlink(self, dir_.file("dumper").c_str()), 0);
-    run("  -@dumper a\t >x  b  <dumper");
+    // No part of a long argument text is cut on the way.
+    std::string longword(300, 'w');
+    run("  -@dumper a\t >x  b  <dumper " + longword);
     std::string dump = dir_.read("dump.out");
     std::size_t line_end = dump.find('\n');
     ASSERT_NE(line_end, std::string::npos);
     EXPECT_EQ(split_nul(dump.substr(0, line_end)),
-              (std::vector<std::string>{"dumper", "a", "b"}));
+              (std::vector<std::string>{"dumper", "a", "b", longword}));
     std::vector<std::string> env = split_nul(dump.substr(line_end + 1));
     ASSERT_FALSE(env.empty());
-    EXPECT_EQ(env.back(), "=  -@dumper a b");
+    EXPECT_EQ(env.back(), "=  -@dumper a b " + longword);
 }
 
 }  // namespace
