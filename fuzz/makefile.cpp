@@ -6,8 +6,10 @@
 #include <string_view>
 
 #include "make/errors.h"
+#include "make/items.h"
 #include "make/macros.h"
 #include "make/reader.h"
+#include "make/rules.h"
 
 namespace {
 
@@ -31,23 +33,33 @@ void read_whole_makefile() {
     }
 }
 
+// Blocks that outlive every input (the item arena) come before this mark.
+std::size_t first_input_block = 0;
+
+void reset_tables() {
+    start_reading(nullptr);
+    reset_macros();
+    reset_error_count();
+    init_item_table();
+    reset_rules();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     set_fatal_hook(end_input);
+    reset_tables();
+    first_input_block = blocks_handed_out();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    reset_macros();
-    reset_error_count();
     start_reading(makefile_from_text(std::string_view(reinterpret_cast<const char*>(data), size)));
     try {
         read_whole_makefile();
     } catch (const FatalEnd&) {
     }
-    start_reading(nullptr);
-    reset_macros();
-    release_all_memory();
+    reset_tables();
+    release_since(first_input_block);
     return 0;
 }

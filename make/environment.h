@@ -4,13 +4,21 @@
 #include <string>
 #include <vector>
 
-// Builds the block (command_room + 2063 bytes) and fixes the command buffer.
+// Builds the block (command_room + 2063 bytes) from the start-up environment
+// and fixes the command buffer.
 void setup_environment(int command_room);
+
+// The same from the given entries ("NAME=value"), in their order.
+void setup_environment_from(int command_room, const std::vector<std::string>& entries);
 
 // The command buffer: lines are expanded from start; a line and its
 // terminator must end before end (end - start is its size S).
 char* command_buffer_start();
 char* command_buffer_end();
+
+// The start of the copy: the first 16-byte boundary of the block; the
+// copied entries run from here to the "=" just before the command buffer.
+char* environment_copy();
 
 // The environment of a directly started program: make's environment
 // followed by the command entry ("=" + the command buffer's text).

@@ -1,13 +1,14 @@
 #include "make/errors.h"
 
 #include <climits>
-#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <vector>
+
+#include "make/dos.h"
 
 namespace {
 
@@ -26,10 +27,6 @@ void write_message(const char* prefix, const char* format, std::va_list args) {
     std::fputs(prefix, stderr);
     std::vfprintf(stderr, format, args);
     std::fputc('\n', stderr);
-}
-
-extern "C" void on_break(int) {
-    std::_Exit(255);
 }
 
 }  // namespace
@@ -81,7 +78,7 @@ char* copy_text(const char* text) {
 }
 
 void catch_break() {
-    std::signal(SIGINT, on_break);
+    dos_catch_break();
 }
 
 void set_fatal_hook(void (*hook)()) {
@@ -92,9 +89,16 @@ void reset_error_count() {
     errors_counted = 0;
 }
 
-void release_all_memory() {
-    for (void* block : blocks()) {
-        std::free(block);
+std::size_t blocks_handed_out() {
+    return blocks().size();
+}
+
+void release_since(std::size_t mark) {
+    std::vector<void*>& list = blocks();
+    for (std::size_t i = mark; i < list.size(); ++i) {
+        std::free(list[i]);
     }
-    blocks().clear();
+    if (mark < list.size()) {
+        list.resize(mark);
+    }
 }

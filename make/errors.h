@@ -29,7 +29,9 @@ void catch_break();
 void set_fatal_hook(void (*hook)());
 // Back to no errors counted.
 void reset_error_count();
-// Gives back every block alloc_mem has handed out. Only valid once nothing
-// refers to them any more (macros, items and rules reset first) and none of
-// them has been given back with free().
-void release_all_memory();
+// How many blocks alloc_mem has handed out so far: a mark for release_since.
+std::size_t blocks_handed_out();
+// Gives back the blocks handed out after mark. Only valid once nothing refers
+// to them any more (macros, items and rules reset first) and none of them has
+// been given back with free().
+void release_since(std::size_t mark);

@@ -71,3 +71,17 @@ TEST(ErrorsDeathTest, ExhaustedHeapIsFatal) {
 }
 
 }  // namespace
+
+namespace {
+
+struct Unwound {};
+
+TEST(Errors, FatalHookCanUnwindInsteadOfEnding) {
+    set_fatal_hook([] { throw Unwound{}; });
+    testing::internal::CaptureStderr();
+    EXPECT_THROW(fatal_error("line too long!"), Unwound);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "FATAL error in make: line too long!\n");
+    set_fatal_hook(nullptr);
+}
+
+}  // namespace

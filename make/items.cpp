@@ -30,11 +30,11 @@ bool same_dir(const char* a, const char* b) { return a == b || std::strcmp(a, b)
 
 // Name and extension side by side: the 11 characters hashed and compared.
 static_assert(offsetof(Item, name) == 0 && offsetof(Item, ext) == 8);
-const char* name11(const Item& item) { return reinterpret_cast<const char*>(&item); }
+const char* name_and_ext(const Item& item) { return reinterpret_cast<const char*>(&item); }
 
 Item* look_up(const Item& key) {
-    for (Item* item = item_chains[item_hash(name11(key))]; item; item = item->next) {
-        if (std::memcmp(name11(*item), name11(key), 11) == 0 && same_dir(item->dir, dir_of(key))) return item;
+    for (Item* item = item_chains[item_hash(name_and_ext(key))]; item; item = item->next) {
+        if (std::memcmp(name_and_ext(*item), name_and_ext(key), 11) == 0 && same_dir(item->dir, dir_of(key))) return item;
     }
     return nullptr;
 }
@@ -43,14 +43,15 @@ Item* look_up(const Item& key) {
 // prefix may be scratch text, so the item keeps a copy of its own.
 Item* new_item(const Item& key) {
     if (items_used >= ITEM_TABLE_SIZE) fatal_error("Directory table overflow!");
+    const char* dir = dir_of(key)[0] ? copy_text(dir_of(key)) : empty_prefix;
     Item* item = &item_arena[items_used++];
     std::memcpy(item->name, key.name, 8);
     std::memcpy(item->ext, key.ext, 3);
-    item->dir = dir_of(key)[0] ? copy_text(dir_of(key)) : empty_prefix;
+    item->dir = dir;
     item->deps = nullptr;
     item->commands = nullptr;
     item->visit = 0;
-    int chain = item_hash(name11(*item));
+    int chain = item_hash(name_and_ext(*item));
     item->next = item_chains[chain];
     item_chains[chain] = item;
     return item;
@@ -108,8 +109,7 @@ Item make_key() {
 }  // namespace
 
 void init_item_table() {
-    // A run calls this once; tests start over with the same arena.
-    if (!item_arena) item_arena = static_cast<Item*>(alloc_mem(sizeof(Item) * ITEM_TABLE_SIZE));
+    item_arena = static_cast<Item*>(alloc_mem(sizeof(Item) * ITEM_TABLE_SIZE));
     std::memset(static_cast<void*>(item_arena), 0, sizeof(Item) * ITEM_TABLE_SIZE);
     std::memset(item_chains, 0, sizeof item_chains);
     items_used = 0;

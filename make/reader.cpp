@@ -1,8 +1,6 @@
 #include "make/reader.h"
 
-#include <cstdio>
 #include <cstring>
-#include <optional>
 #include <string>
 #include <utility>
 
@@ -18,20 +16,30 @@ constexpr int END = -1;
 constexpr int NOTHING_PUSHED = -2;
 constexpr std::size_t MAX_STORED = LINE_BUFFER_SIZE - 1;
 
-// The file is read in binary; text mode is applied by next_char below.
+// The file is read as bytes; text mode is applied by next_char below.
 class FileSource : public MakefileSource {
 public:
-    explicit FileSource(std::FILE* file) : file_(file) {}
-    ~FileSource() override { std::fclose(file_); }
+    explicit FileSource(int handle) : handle_(handle) {}
+    ~FileSource() override { dos_close(handle_); }
     FileSource(const FileSource&) = delete;
     FileSource& operator=(const FileSource&) = delete;
     int next_byte() override {
-        int c = std::getc(file_);
-        return c == EOF ? END : c;
+        if (position_ == length_) {
+            long got = dos_read(handle_, buffer_, sizeof buffer_);
+            if (got <= 0) {
+                return END;
+            }
+            length_ = static_cast<std::size_t>(got);
+            position_ = 0;
+        }
+        return buffer_[position_++];
     }
 
 private:
-    std::FILE* file_;
+    int handle_;
+    unsigned char buffer_[4096];
+    std::size_t length_ = 0;
+    std::size_t position_ = 0;
 };
 
 class TextSource : public MakefileSource {
@@ -130,16 +138,18 @@ bool in_comment_line() {
 }  // namespace
 
 std::unique_ptr<MakefileSource> open_makefile_file(const char* path) {
-    // "MAKEFILE." finds makefile or Makefile, as DOS would.
-    std::optional<std::string> found = dos_lookup(path);
-    if (!found) {
+    // The DOS view finds makefile or Makefile for "MAKEFILE.".
+    int opened = dos_open_read(path);
+    if (opened < 0) {
         return nullptr;
     }
-    std::FILE* file = std::fopen(found->c_str(), "rb");
-    if (file == nullptr) {
+    // Started programs must not inherit the makefile.
+    int handle = dos_duplicate(opened);
+    dos_close(opened);
+    if (handle < 0) {
         return nullptr;
     }
-    return std::make_unique<FileSource>(file);
+    return std::make_unique<FileSource>(handle);
 }
 
 std::unique_ptr<MakefileSource> makefile_from_text(std::string_view bytes) {

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Benchmarks this make against GNU make and bmake on generated projects.
+# Usage: bench/run.sh   (after building; ROUNDS and FULL_ROUNDS set the counts)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+if [ ! -x build/bin/make ]; then
+    echo "bench: build/bin/make is missing; build the project first" >&2
+    exit 1
+fi
+if ! command -v bmake >/dev/null; then
+    sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo=sudo
+    $sudo apt-get install -y -qq bmake >/dev/null
+fi
+
+out=bench/out
+rm -rf "$out"
+mkdir -p "$out/bin"
+# The commands of the full builds: a program that does nothing.
+echo 'int main(void) { return 0; }' > "$out/tool.c"
+cc -O2 -o "$out/bin/tool" "$out/tool.c"
+
+python3 bench/generate.py "$out/projects"
+python3 bench/measure.py "$(pwd)/$out"

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Builds the example project with build/bin/make in a fresh directory, runs
+# the program, and shows that another run finds everything up to date.
+set -euo pipefail
+
+here="$(cd "$(dirname "$0")" && pwd)"
+make="$(cd "$here/../.." && pwd)/build/bin/make"
+if [ ! -x "$make" ]; then
+    echo "demo.sh: $make is missing; build the project first" >&2
+    exit 1
+fi
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+cp "$here/makefile" "$here"/*.c "$here"/*.h "$work/"
+cd "$work"
+
+# File times count in steps of two seconds, as in a DOS directory, and a
+# target no newer than a dependency is rebuilt. So the sources are dated
+# back, and the link waits for the next step after the compiles.
+touch -d '1 minute ago' makefile ./*.c ./*.h
+
+echo "\$ make main.o count.o"
+"$make" main.o count.o
+sleep 2
+echo "\$ make"
+"$make"
+echo "\$ ./wcount makefile main.c"
+./wcount makefile main.c
+echo "\$ make"
+"$make"

@@ -1,0 +1,90 @@
+// make's copy of the environment, with the command buffer as the text of its
+// last entry. The block keeps the DOS layout so that the buffer's size, and
+// with it where "Line too long!" falls, stays what it is on DOS.
+#include "make/environment.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "make/dos.h"
+#include "make/errors.h"
+
+namespace {
+
+constexpr std::size_t ENVIRONMENT_ROOM = 2048;
+constexpr std::size_t ALIGNMENT_ROOM = 15;
+
+char* copy_start = nullptr;   // the 16-byte boundary where the copy begins
+char* buffer_start = nullptr;
+char* buffer_end = nullptr;
+
+}  // namespace
+
+void setup_environment_from(int command_room, const std::vector<std::string>& entries)
+{
+    // The room for the environment, the alignment gap, the second null
+    // byte behind the cut and the free last byte all come out of this block.
+    std::size_t size = static_cast<std::size_t>(command_room) + ENVIRONMENT_ROOM + ALIGNMENT_ROOM;
+    char* block = static_cast<char*>(alloc_mem(size));
+    auto address = reinterpret_cast<std::uintptr_t>(block);
+    copy_start = block + ((16 - address % 16) % 16);
+
+    // The environment as DOS holds it: "NAME=value\0" entries and an empty
+    // entry at the end; only its first 2048 bytes are copied.
+    std::size_t at = 0;
+    for (const std::string& entry : entries) {
+        if (at >= ENVIRONMENT_ROOM)
+            break;
+        std::size_t n = std::min(entry.size(), ENVIRONMENT_ROOM - at);
+        std::memcpy(copy_start + at, entry.data(), n);
+        at += n;
+        if (at < ENVIRONMENT_ROOM)
+            copy_start[at++] = '\0';
+    }
+    if (at < ENVIRONMENT_ROOM)
+        copy_start[at++] = '\0';
+    copy_start[ENVIRONMENT_ROOM] = '\0';
+    copy_start[ENVIRONMENT_ROOM + 1] = '\0';
+
+    // The command entry takes the place of an inherited "=" entry, or of the
+    // empty entry that ends the environment.
+    char* p = copy_start;
+    while (*p != '\0' && *p != '=')
+        p += std::strlen(p) + 1;
+    *p = '=';
+    buffer_start = p + 1;
+    buffer_end = block + size - 1;
+    *buffer_start = '\0';
+    *buffer_end = '\0';
+}
+
+void setup_environment(int command_room)
+{
+    // The start-up environment is already cut at its first "=" entry, which
+    // leaves the walk below where it would stop on the whole environment.
+    setup_environment_from(command_room, dos_environment());
+}
+
+char* command_buffer_start()
+{
+    return buffer_start;
+}
+
+char* command_buffer_end()
+{
+    return buffer_end;
+}
+
+char* environment_copy()
+{
+    return copy_start;
+}
+
+std::vector<std::string> child_environment()
+{
+    std::vector<std::string> env = dos_environment();
+    if (buffer_start != nullptr)
+        env.push_back(std::string("=") + buffer_start);
+    return env;
+}

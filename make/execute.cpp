@@ -1,0 +1,230 @@
+// Running one expanded command line: prefixes, echo, program search,
+// redirection of standard input and output, start, and the failure policy.
+#include "make/execute.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "make/dos.h"
+#include "make/environment.h"
+#include "make/errors.h"
+#include "make/search.h"
+
+namespace {
+
+// Duplicates of handles 0 and 1 while they are redirected, else -1.
+int saved_input = -1;
+int saved_output = -1;
+
+// Reused from command to command, so a command allocates nothing once these
+// have grown to the longest line.
+std::string program_name;
+std::string file_name;
+std::string interpreter_line;
+
+bool is_blank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+// The file name of a redirection: the rest of the word at p, or, when that
+// is empty, the next word. Returns the position behind the name.
+char* take_file_name(char* p)
+{
+    p = is_blank(*p) || *p == '\0' ? skip_blanks(p) : p;
+    char* end = p;
+    while (*end != '\0' && !is_blank(*end))
+        ++end;
+    file_name.assign(p, end);
+    return end;
+}
+
+int redirect_input()
+{
+    saved_input = dos_duplicate(0);
+    if (saved_input == -1)
+        fatal_error("Cannot dup fd for redirect.");
+    int handle = dos_open_read(file_name);
+    // Forcing the handle onto 0 rather than relying on the lowest free
+    // number leaves no doubt that the started program inherits it.
+    if (handle == -1 || dos_force_duplicate(handle, 0) == -1) {
+        if (handle != -1)
+            dos_close(handle);
+        std::fputs("input redirection failure\n", stderr);
+        return -1;
+    }
+    dos_close(handle);
+    return 0;
+}
+
+int redirect_output(bool append)
+{
+    saved_output = dos_duplicate(1);
+    if (saved_output == -1)
+        fatal_error("Cannot dup fd for redirect.");
+    int handle = -1;
+    if (append) {
+        handle = dos_open_write(file_name);
+        if (handle != -1 && dos_seek_end(handle) == -1) {
+            dos_close(handle);
+            handle = -1;
+        } else if (handle == -1) {
+            handle = dos_create(file_name);
+        }
+    } else {
+        handle = dos_create(file_name);
+    }
+    if (handle == -1 || dos_force_duplicate(handle, 1) == -1) {
+        if (handle != -1)
+            dos_close(handle);
+        std::fputs("output redirection failure\n", stderr);
+        return -1;
+    }
+    dos_close(handle);
+    return 0;
+}
+
+// The words of the rewritten arguments (" a b c").
+void append_words(const char* args, std::vector<std::string>& words)
+{
+    const char* p = args;
+    while (*p != '\0') {
+        while (*p == ' ')
+            ++p;
+        const char* start = p;
+        while (*p != '\0' && *p != ' ')
+            ++p;
+        if (p != start)
+            words.emplace_back(start, p);
+    }
+}
+
+}  // namespace
+
+char* skip_blanks(char* p)
+{
+    while (is_blank(*p))
+        ++p;
+    return p;
+}
+
+char* copy_word(char* src, char* dst, std::size_t max)
+{
+    src = skip_blanks(src);
+    std::size_t n = 0;
+    for (; *src != '\0' && !is_blank(*src); ++src)
+        if (n < max)
+            dst[n++] = *src;
+    dst[n] = '\0';
+    return src;
+}
+
+int prepare_arguments(char* args)
+{
+    saved_input = -1;
+    saved_output = -1;
+    // args starts at a blank, a tab or the end (behind the program name),
+    // so every word written back, with its one leading blank, ends no later
+    // than the word it came from.
+    char* out = args;
+    char* p = args;
+    for (;;) {
+        p = skip_blanks(p);
+        if (*p == '\0')
+            break;
+        if (*p == '<' && saved_input == -1) {
+            p = take_file_name(p + 1);
+            if (redirect_input() == -1)
+                return -1;
+            continue;
+        }
+        if (*p == '>' && saved_output == -1) {
+            bool append = p[1] == '>';
+            p = take_file_name(p + (append ? 2 : 1));
+            if (redirect_output(append) == -1)
+                return -1;
+            continue;
+        }
+        *out++ = ' ';
+        while (*p != '\0' && !is_blank(*p))
+            *out++ = *p++;
+    }
+    out[0] = '\0';
+    out[1] = '\0';
+    return 0;
+}
+
+void restore_standard_handles()
+{
+    if (saved_input != -1) {
+        dos_force_duplicate(saved_input, 0);
+        dos_close(saved_input);
+        saved_input = -1;
+    }
+    if (saved_output != -1) {
+        dos_force_duplicate(saved_output, 1);
+        dos_close(saved_output);
+        saved_output = -1;
+    }
+}
+
+void run_command(char* line)
+{
+    bool ignore_errors = false;
+    bool silent = false;
+    char* p = skip_blanks(line);
+    for (; *p == '-' || *p == '@'; ++p) {
+        if (*p == '-')
+            ignore_errors = true;
+        else
+            silent = true;
+    }
+    if (!silent)
+        std::printf("    %s\n", p);
+
+    std::size_t room = std::strlen(p);
+    program_name.resize(room + 1);
+    char* args = copy_word(p, program_name.data(), room);
+    program_name.resize(std::strlen(program_name.c_str()));
+
+    int mode = find_program(program_name.c_str());
+    if (mode == NOT_FOUND) {
+        std::printf("command not found\n");
+        std::exit(2);
+    }
+
+    // Whatever make has buffered must be out before a standard handle is
+    // redirected and before the program writes to the same files.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    int status = 0;
+    if (mode == RUN_INTERPRETER) {
+        interpreter_line = program_name;
+        status = prepare_arguments(args);
+        if (status == 0) {
+            interpreter_line += args;
+            status = dos_run_interpreter(interpreter_line);
+        }
+    } else {
+        status = prepare_arguments(args);
+        if (status == 0) {
+            std::vector<std::string> argv{program_name};
+            append_words(args, argv);
+            status = dos_exec(program_path(), argv, child_environment());
+            if (status == -1) {
+                restore_standard_handles();
+                fatal_error("EXEC failure");
+            }
+        }
+    }
+    restore_standard_handles();
+
+    if (status != 0) {
+        std::printf("exit code %d\n", status);
+        if (!ignore_errors)
+            std::exit(1);
+    }
+}

@@ -1,0 +1,87 @@
+// make: options, macro definitions and targets from the command line, the
+// makefile, then the requested targets brought up to date.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "make/environment.h"
+#include "make/errors.h"
+#include "make/grammar.h"
+#include "make/items.h"
+#include "make/macros.h"
+#include "make/reader.h"
+#include "make/scan.h"
+#include "make/update.h"
+#include "platform/startup.h"
+
+namespace {
+
+constexpr std::size_t MAX_TARGETS = 51;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args = startup_arguments(argc, argv);
+    catch_break();
+    setup_environment(2048);
+
+    const char* makefile_name = "MAKEFILE.";
+    std::vector<const char*> targets;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const char* arg = args[i].c_str();
+        if (arg[0] == '+') continue;
+        if (arg[0] == '-') {
+            for (const char* letter = arg + 1; *letter; ++letter) {
+                switch (*letter) {
+                case 'a': case 'A': force_all = 1; break;
+                case 'n': case 'N': no_execute = 1; break;
+                case 'f': case 'F':
+                    if (++i >= args.size()) fatal_error("No makefile name after -f");
+                    makefile_name = args[i].c_str();
+                    break;
+                default:
+                    // A bad option is a failed run, whatever else was asked.
+                    std::printf("bad option : %c\n", *letter);
+                    std::exit(2);
+                }
+            }
+        } else if (const char* equals = std::strchr(arg, '=')) {
+            define_macro(std::string(arg, equals).c_str(), equals + 1, 1);
+        } else {
+            if (targets.size() == MAX_TARGETS) fatal_error("Too many command line names");
+            targets.push_back(arg);
+        }
+    }
+
+    scan_directory();
+    std::unique_ptr<MakefileSource> makefile = open_makefile_file(makefile_name);
+    if (!makefile) fatal_error("Can't open %s!", makefile_name);
+    start_reading(std::move(makefile));
+    parse_makefile();
+
+    if (targets.empty()) {
+        Item* first = first_target();
+        if (!first)
+            std::printf("Nothing to make.\n");
+        else if (make_item(first) == 1)
+            std::printf("%.8s.%.3s: is up to date.\n", first->name, first->ext);
+    } else {
+        for (const char* name : targets) {
+            Item key{};
+            name_to_key(key, name);
+            Item* item = find_item(key);
+            if (!item) fatal_error("Don't know how to make: %s", name);
+            if (make_item(item) == 1) std::printf("%s: is up to date.\n", name);
+        }
+    }
+
+    if (error_count() != 0) {
+        std::printf("%d errors, make aborting!\n", error_count());
+        return 2;
+    }
+    return 0;
+}

@@ -1,0 +1,327 @@
+// make end to end: the built program in a fresh directory, with fake tools on
+// PATH that log their arguments.
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/run.h"
+
+namespace {
+
+using testing_support::RunOptions;
+using testing_support::RunResult;
+using testing_support::TempDir;
+
+constexpr std::time_t OLD = 1600000000;  // sources
+constexpr std::time_t NEW = OLD + 1000;  // things built from them
+
+struct File {
+    std::string name;
+    std::time_t mtime;
+    std::string text = "x\n";
+};
+
+// A work directory for make and, apart from it, a bin directory of fake
+// tools: cc and ln log their arguments, fail logs and exits with its first
+// argument, show prints its arguments and copies its input.
+class MakeRun {
+public:
+    MakeRun() {
+        const std::string log = tools_.file("log");
+        const std::string logger = "n=${0##*/}; { printf %s \"$n\"; for a; do printf ' [%s]' \"$a\"; done; echo; } >>" + log + "\n";
+        for (const char* name : {"cc", "ln"}) tools_.write_executable(std::string("bin/") + name, "#!/bin/sh\n" + logger);
+        tools_.write_executable("bin/fail", "#!/bin/sh\n" + logger + "exit \"$1\"\n");
+        tools_.write_executable("bin/show", "#!/bin/sh\nPATH=/usr/bin:/bin\nprintf '%s\\n' \"$*\"\ncat\n");
+        tools_.write_executable("bin/interp", "#!/bin/sh\n" + logger);
+    }
+
+    const TempDir& work() const { return work_; }
+    const TempDir& tools() const { return tools_; }
+    std::string bin() const { return tools_.file("bin"); }
+
+    void add(const std::vector<File>& files) const {
+        for (const File& f : files) work_.write(f.name, f.text, f.mtime);
+    }
+
+    RunResult make(const std::vector<std::string>& args, const std::vector<std::string>& extra_env = {}) const {
+        RunOptions options;
+        options.cwd = work_.path();
+        options.env = {"PATH=" + bin(), "HOME=/tmp", "LANG=C"};
+        options.env.insert(options.env.end(), extra_env.begin(), extra_env.end());
+        return testing_support::run(testing_support::bin_path("make"), args, options, "make");
+    }
+
+    std::string log() const { return tools_.exists("log") ? tools_.read("log") : ""; }
+
+private:
+    TempDir work_;
+    TempDir tools_;
+};
+
+struct Case {
+    const char* name;
+    const char* makefile;  // written as "makefile"; null for none
+    std::vector<std::string> args;
+    std::vector<File> files;
+    std::string out;
+    std::string err;
+    int status;
+    std::string log = "";
+};
+
+const char* const TYPICAL = "prog.exe: main.o\n\tcc main.o -o prog.exe\n";
+const char* const DIAMOND =
+    "top: left right\n\tcc top\n"
+    "left: base.h\n\tcc left\n"
+    "right: base.h\n\tcc right\n"
+    "base.h: base.in\n\tcc base\n";
+const std::vector<File> DIAMOND_FRESH = {{"base.in", OLD}, {"base.h", NEW}, {"left", NEW + 10},
+                                         {"right", NEW + 10}, {"top", NEW + 20}};
+const std::vector<File> DIAMOND_STALE = {{"base.in", NEW}, {"base.h", OLD}, {"left", NEW + 10},
+                                         {"right", NEW + 10}, {"top", NEW + 20}};
+
+std::vector<std::string> names(int count, const std::string& name) {
+    return std::vector<std::string>(static_cast<std::size_t>(count), name);
+}
+
+std::string repeat(int count, const std::string& text) {
+    std::string all;
+    for (int i = 0; i < count; ++i) all += text;
+    return all;
+}
+
+const Case CASES[] = {
+    // The typical request: inference gives main.o the rule from c to o.
+    {"typical", TYPICAL, {}, {{"main.c", OLD}},
+     "    cc  main.c -o main.o\n    cc main.o -o prog.exe\n", "", 0,
+     "cc [main.c] [-o] [main.o]\ncc [main.o] [-o] [prog.exe]\n"},
+    {"first_target_up_to_date", TYPICAL, {}, {{"main.c", OLD}, {"main.o", NEW}, {"prog.exe", NEW + 10}},
+     "prog    .exe: is up to date.\n", "", 0},
+    {"named_target_as_typed", TYPICAL, {"PROG.EXE", "main.o"}, {{"main.c", OLD}, {"main.o", NEW}, {"prog.exe", NEW + 10}},
+     "PROG.EXE: is up to date.\nmain.o: is up to date.\n", "", 0},
+    {"equal_stamps_rebuild", TYPICAL, {}, {{"main.c", OLD}, {"main.o", OLD}, {"prog.exe", NEW}},
+     "    cc  main.c -o main.o\n    cc main.o -o prog.exe\n", "", 0,
+     "cc [main.c] [-o] [main.o]\ncc [main.o] [-o] [prog.exe]\n"},
+    {"force_all", TYPICAL, {"-A"}, {{"main.c", OLD}, {"main.o", NEW}, {"prog.exe", NEW + 10}},
+     "    cc  main.c -o main.o\n    cc main.o -o prog.exe\n", "", 0,
+     "cc [main.c] [-o] [main.o]\ncc [main.o] [-o] [prog.exe]\n"},
+    {"no_execute_lists", "t: main.o\n\t@cc $*  \\$(X)\n", {"-n"}, {{"main.c", OLD}},
+     "cc  main.c -o main.o\n@cc t  $(X)\n", "", 0},
+    {"no_makefile_named_after_nf", "t:\n\tcc wrong\n", {"-nf", "build.mk"}, {{"build.mk", OLD, "t:\n\tcc right\n"}},
+     "cc right\n", "", 0},
+    {"no_makefile_named_after_fn", "t:\n\tcc wrong\n", {"-fn", "build.mk"}, {{"build.mk", OLD, "t:\n\tcc right\n"}},
+     "cc right\n", "", 0},
+    {"two_f_letters_take_two_arguments", nullptr, {"-ff", "a.mk", "b.mk", "-n"},
+     {{"a.mk", OLD, "t:\n\tcc a\n"}, {"b.mk", OLD, "t:\n\tcc b\n"}}, "cc b\n", "", 0},
+    {"plus_arguments_ignored", "t:\n\tcc t\n", {"+foo"}, {}, "    cc t\n", "", 0, "cc [t]\n"},
+    {"bad_option_fails", TYPICAL, {"-nx", "prog.exe"}, {{"main.c", OLD}}, "bad option : x\n", "", 2},
+    {"bad_option_before_makefile", nullptr, {"-q"}, {}, "bad option : q\n", "", 2},
+    {"first_command_line_macro_stands", "CFLAGS = -O2\nt:\n\tcc $(CFLAGS)\n", {"CFLAGS=-O", "-n", "CFLAGS=-g"}, {},
+     "cc -O\n", "", 0},
+    {"macro_values_and_empty_name", "A = makefile\nt:\n\tcc $(A) $() [$(E)]\n", {"A==b", "=x", "E=", "-n"}, {},
+     "cc =b x []\n", "", 0},
+    {"only_macros", "X = 1\n.c.o:\n\tcc $*\n", {}, {}, "Nothing to make.\n", "", 0},
+    {"unknown_target_after_made_ones", "a:\n\tcc a\n", {"a", "nosuch.c", "a"}, {}, "    cc a\n",
+     "FATAL error in make: Don't know how to make: nosuch.c\n", 10, "cc [a]\n"},
+    {"syntax_error_counted", "t:\n\tcc t\n\n  echo done\n", {}, {}, "    cc t\n1 errors, make aborting!\n",
+     "Error in make: syntax error\n", 2, "cc [t]\n"},
+    {"cannot_open_named_makefile", nullptr, {"-f", "nosuch.mk"}, {}, "", "FATAL error in make: Can't open nosuch.mk!\n", 10},
+    {"cannot_open_default_makefile", nullptr, {}, {}, "", "FATAL error in make: Can't open MAKEFILE.!\n", 10},
+    {"f_as_last_argument", "t:\n\tcc t\n", {"-f"}, {}, "", "FATAL error in make: No makefile name after -f\n", 10},
+    {"fifty_one_targets", "t:\n\tcc t\n", names(51, "t"), {}, "    cc t\n" + repeat(50, "t: is up to date.\n"), "", 0,
+     "cc [t]\n"},
+    {"fifty_two_targets", nullptr, names(52, "t"), {}, "", "FATAL error in make: Too many command line names\n", 10},
+    // Target update.
+    {"dont_know_how_to_make", "t: lost.h\n\tcc t\n", {}, {}, "",
+     "FATAL error in make: Don't know how to make: lost    .h  \n", 10},
+    {"missing_parenthesis_after_first_line", "t:\n\tcc one\n\tcc $(X\n", {}, {}, "    cc one\n",
+     "FATAL error in make: missing ')' in commands\n", 10, "cc [one]\n"},
+    {"undefined_macro_counted_line_runs", "t:\n\tcc $Q x\n", {}, {}, "    cc  x\n1 errors, make aborting!\n",
+     "Error in make: undefined macro: Q\n", 2, "cc [x]\n"},
+    {"cycle", "a: b\n\tcc a\nb: a\n\tcc b\n", {}, {}, "", "STACK OVERFLOW, INCREASE STACK SIZE\n", 100},
+    {"cycle_after_commands", "a: c b\n\tcc a\nb: a\n\tcc b\nc:\n\tcc c\n", {}, {}, "    cc c\n",
+     "STACK OVERFLOW, INCREASE STACK SIZE\n", 100, "cc [c]\n"},
+    {"self_dependency", "a: a\n\tcc a\n", {"-n"}, {}, "", "STACK OVERFLOW, INCREASE STACK SIZE\n", 100},
+    {"target_without_commands_counts_as_made", "all: x.o\nx.o: x.c\n\tcc x.o\n", {"all", "x.o", "all"},
+     {{"x.c", OLD}, {"x.o", NEW}}, "x.o: is up to date.\nall: is up to date.\n", "", 0},
+    {"shared_command_text", "a.o b.o:\n\tcc $* $@\n", {"b.o", "a.o"}, {}, "    cc b b.o\n    cc a a.o\n", "", 0,
+     "cc [b] [b.o]\ncc [a] [a.o]\n"},
+    // Items reached along several paths.
+    {"diamond_up_to_date", DIAMOND, {"top", "left", "top"}, DIAMOND_FRESH,
+     "top: is up to date.\nleft: is up to date.\ntop: is up to date.\n", "", 0},
+    {"diamond_stale_once", DIAMOND, {"top", "right", "top"}, DIAMOND_STALE,
+     "    cc base\n    cc left\n    cc right\n    cc top\n", "", 0,
+     "cc [base]\ncc [left]\ncc [right]\ncc [top]\n"},
+    {"diamond_forced_once", DIAMOND, {"-a", "left", "top", "top"}, DIAMOND_FRESH,
+     "    cc base\n    cc left\n    cc right\n    cc top\n", "", 0,
+     "cc [base]\ncc [left]\ncc [right]\ncc [top]\n"},
+    {"made_without_newer_dependency_reports_again", "t: a.c\n\tcc t\n", {"t", "t"}, {{"a.c", OLD}},
+     "    cc t\nt: is up to date.\n", "", 0, "cc [t]\n"},
+    // Command execution.
+    {"failing_command_stops", "t:\n\tfail 3\n\tcc after\n", {}, {}, "    fail 3\nexit code 3\n", "", 1, "fail [3]\n"},
+    {"ignored_failure_goes_on", "t:\n\t-@fail 3\n\t@-cc after\n", {}, {}, "exit code 3\n", "", 0,
+     "fail [3]\ncc [after]\n"},
+    {"blank_between_prefixes", "t:\n\t- @cc x\n", {}, {}, "     @cc x\ncommand not found\n", "", 2},
+    {"command_not_found_despite_dash", "t:\n\t-nosuch x\n\tcc after\n", {}, {}, "    nosuch x\ncommand not found\n", "", 2},
+    {"upper_case_builtin_not_found", "t:\n\tECHO done\n", {}, {}, "    ECHO done\ncommand not found\n", "", 2},
+    {"empty_command_line", "t:\n\t\n", {}, {}, "    \ncommand not found\n", "", 2},
+    {"directory_name_not_searched", "t:\n\tsub/cc x\n", {}, {}, "    sub/cc x\ncommand not found\n", "", 2},
+    {"builtin_through_interpreter", "t:\n\t@echo done\n", {}, {}, "done\n", "", 0},
+    {"output_order_through_pipe", "t:\n\techo one\n\tshow two\n\techo three\n", {}, {},
+     "    echo one\none\n    show two\ntwo\n    echo three\nthree\n", "", 0},
+    {"input_redirection_failure_ignored", "t:\n\t-cc <nosuch.txt\n\tcc after\n", {}, {},
+     "    cc <nosuch.txt\nexit code -1\n    cc after\n", "input redirection failure\n", 0, "cc [after]\n"},
+    {"input_redirection_failure", "t:\n\tcc < nosuch.txt\n\tcc after\n", {}, {},
+     "    cc < nosuch.txt\nexit code -1\n", "input redirection failure\n", 1},
+    {"output_redirection_failure", "t:\n\tcc >nodir/x.txt\n", {}, {},
+     "    cc >nodir/x.txt\nexit code -1\n", "output redirection failure\n", 1},
+    // The worked example of the makefile grammar, run to the end.
+    {"worked_example",
+     "# sample\nCFLAGS = -O\nOBJS = main.o util.o\n.c.o:\n\tcc -c $(CFLAGS) $*.c\nprog.exe: $(OBJS)\n"
+     "\tln -o $@ $(OBJS) $(LIBS)\n\nutil.o: defs.h\n  echo done\n",
+     {}, {{"main.c", OLD}, {"util.c", OLD}, {"defs.h", OLD}},
+     "    cc -c -O main.c\n    cc -c -O util.c\n    ln -o prog.exe main.o util.o -lc\n1 errors, make aborting!\n",
+     "Error in make: syntax error\n", 2,
+     "cc [-c] [-O] [main.c]\ncc [-c] [-O] [util.c]\nln [-o] [prog.exe] [main.o] [util.o] [-lc]\n"},
+    {"worked_example_up_to_date_util",
+     "# sample\nCFLAGS = -O\nOBJS = main.o util.o\n.c.o:\n\tcc -c $(CFLAGS) $*.c\nprog.exe: $(OBJS)\n"
+     "\tln -o $@ $(OBJS) $(LIBS)\n\nutil.o: defs.h\n",
+     {"CFLAGS=-g"}, {{"main.c", OLD}, {"util.c", OLD}, {"defs.h", OLD}, {"util.o", NEW}, {"prog.exe", NEW + 10}},
+     "    cc -c -g main.c\n    ln -o prog.exe main.o util.o -lc\n", "", 0,
+     "cc [-c] [-g] [main.c]\nln [-o] [prog.exe] [main.o] [util.o] [-lc]\n"},
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+class MakeCases : public ::testing::TestWithParam<Case> {};
+
+TEST_P(MakeCases, Run) {
+    const Case& c = GetParam();
+    MakeRun run;
+    if (c.makefile) run.work().write("makefile", c.makefile, OLD);
+    run.add(c.files);
+    RunResult r = run.make(c.args);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(run.log(), c.log);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, MakeCases, ::testing::ValuesIn(CASES),
+                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+TEST(MakeRedirection, ReplaceAppendInputAndSecondRedirectionAsArgument) {
+    MakeRun run;
+    run.work().write("makefile",
+                     "t:\n\tshow a >out.txt\n\tshow b >>out.txt\n\tshow c >> new.txt\n"
+                     "\tshow d <in.txt >x.txt >y\n\tshow e\n", OLD);
+    run.work().write("out.txt", "old contents\n", OLD);
+    run.work().write("in.txt", "input\n", OLD);
+    RunResult r = run.make({});
+    EXPECT_EQ(r.out, "    show a >out.txt\n    show b >>out.txt\n    show c >> new.txt\n"
+                     "    show d <in.txt >x.txt >y\n    show e\ne\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(run.work().read("out.txt"), "a\nb\n");
+    EXPECT_EQ(run.work().read("new.txt"), "c\n");
+    EXPECT_EQ(run.work().read("x.txt"), "d >y\ninput\n");
+    EXPECT_FALSE(run.work().exists("y"));
+}
+
+// Which file a program name starts: each fake names itself in the log.
+TEST(MakeProgramSearch, Order) {
+    struct SearchCase {
+        const char* name;
+        std::vector<std::string> work_files;  // executables in the work directory
+        std::vector<std::string> path_files;  // executables in the bin directory on PATH
+        const char* command;
+        const char* log;
+    };
+    const SearchCase cases[] = {
+        {"current_directory_first", {"tool.exe"}, {"tool.com"}, "tool x", "tool.exe [x]\n"},
+        {"com_before_exe", {}, {"tool.exe", "tool.com"}, "tool x", "tool.com [x]\n"},
+        {"exe_before_bat", {}, {"tool.bat", "tool.exe"}, "tool x", "tool.exe [x]\n"},
+        {"dos_extensions_before_plain_program", {}, {"tool", "tool.exe"}, "tool x", "tool.exe [x]\n"},
+        {"plain_program_file", {}, {"tool"}, "tool x", "tool [x]\n"},
+        {"extension_as_written", {"tool.exe"}, {"tool.com"}, "tool.exe x", "tool.exe [x]\n"},
+        {"batch_file_through_interpreter", {}, {"tool.bat"}, "tool x", "interp [-c] [tool x]\n"},
+        {"builtin_even_with_a_file", {"copy.com"}, {}, "copy a b", "interp [-c] [copy a b]\n"},
+        {"relative_path_name", {"sub/tool"}, {"tool"}, "sub/tool x", "tool [x]\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakeRun run;
+        const std::string log = run.tools().file("log");
+        const std::string script = "#!/bin/sh\n{ printf %s \"${0##*/}\"; for a; do printf ' [%s]' \"$a\"; done; echo; } >>" + log + "\n";
+        for (const auto& f : c.work_files) run.work().write_executable(f, script);
+        for (const auto& f : c.path_files) run.tools().write_executable("bin/" + f, script);
+        run.work().write("makefile", std::string("t:\n\t@") + c.command + "\n", OLD);
+        RunResult r = run.make({}, {"COMSPEC=" + run.bin() + "/interp"});
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(run.log(), c.log);
+    }
+}
+
+TEST(MakeProgramSearch, ProgramThatCannotBeStartedIsExecFailure) {
+    MakeRun run;
+    run.work().write("tool.exe", "not a program\n", OLD);
+    chmod(run.work().file("tool.exe").c_str(), 0644);
+    run.work().write("makefile", "t:\n\t-tool x\n", OLD);
+    RunResult r = run.make({});
+    EXPECT_EQ(r.out, "    tool x\n");
+    EXPECT_EQ(r.err, "FATAL error in make: EXEC failure\n");
+    EXPECT_EQ(r.status, 10);
+}
+
+TEST(MakeProgramSearch, InterpreterThatCannotBeStarted) {
+    MakeRun run;
+    run.work().write("makefile", "t:\n\techo one\n", OLD);
+    RunResult r = run.make({}, {"COMSPEC=/nonexistent/sh"});
+    EXPECT_EQ(r.out, "    echo one\nexit code -1\n");
+    EXPECT_EQ(r.status, 1);
+}
+
+// A program started directly finds the whole expanded line as the last
+// entry of its environment, an entry with an empty name.
+TEST(MakeCommandEntry, DirectlyStartedProgramSeesTheCommandLine) {
+    MakeRun run;
+    const std::string source = run.tools().file("envdump.c");
+    run.tools().write("envdump.c",
+                      "#include <stdio.h>\nextern char **environ;\n"
+                      "int main(void) { for (char **e = environ; *e; ++e) printf(\"<%s>\\n\", *e); return 0; }\n");
+    const std::string compile = "cc -o " + run.bin() + "/envdump " + source + " 2>&1";
+    if (std::system(compile.c_str()) != 0) GTEST_SKIP() << "no C compiler";
+
+    const std::string long_word(300, 'w');
+    run.work().write("makefile", "t:\n\t@envdump  one\ttwo >env.txt $(W)\n\t@envdump > env2.txt\n", OLD);
+    RunResult r = run.make({"W=" + long_word});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string expected_head = "<PATH=" + run.bin() + ">\n<HOME=/tmp>\n<LANG=C>\n";
+    EXPECT_EQ(run.work().read("env.txt"), expected_head + "<=@envdump one two " + long_word + ">\n");
+    EXPECT_EQ(run.work().read("env2.txt"), expected_head + "<=@envdump>\n");
+
+    // An entry of that kind inherited from a parent is not passed on.
+    RunResult again = run.make({"-a", "W=x"}, {"=other program", "LATE=1"});
+    ASSERT_EQ(again.status, 0) << again.err;
+    const std::string seen = run.work().read("env.txt");
+    EXPECT_EQ(seen.find("<=other"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("<=@envdump one two x>\n"), std::string::npos) << seen;
+    EXPECT_EQ(seen.substr(seen.size() - std::string("<=@envdump one two x>\n").size()), "<=@envdump one two x>\n");
+}
+
+TEST(MakeCommandEntry, InterpreterGetsNoCommandEntry) {
+    MakeRun run;
+    run.tools().write_executable("bin/envsh", "#!/bin/sh\n/usr/bin/env > " + run.tools().file("env.txt") + "\n");
+    run.work().write("makefile", "t:\n\t@echo hi\n", OLD);
+    RunResult r = run.make({}, {"COMSPEC=" + run.bin() + "/envsh"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string seen = run.tools().read("env.txt");
+    EXPECT_NE(seen.find("COMSPEC="), std::string::npos);
+    EXPECT_EQ(seen.find("\n="), std::string::npos) << seen;
+}
+
+}  // namespace

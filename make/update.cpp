@@ -1,0 +1,165 @@
+#include "make/update.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "make/environment.h"
+#include "make/errors.h"
+#include "make/execute.h"
+#include "make/macros.h"
+
+int force_all = 0;
+int no_execute = 0;
+
+namespace {
+
+// One command line being built in the command buffer. length never reaches
+// size: a line and its terminator must fit.
+struct Line {
+    char* start;
+    std::size_t size;
+    std::size_t length;
+};
+
+void check_room(const Line& line) {
+    if (line.length >= line.size) fatal_error("Line too long!");
+}
+
+void put_char(Line& line, char c) {
+    line.start[line.length++] = c;
+    check_room(line);
+}
+
+void put_text(Line& line, const char* text, std::size_t n) {
+    if (line.length + n >= line.size) fatal_error("Line too long!");
+    std::memcpy(line.start + line.length, text, n);
+    line.length += n;
+}
+
+void put_macro(Line& line, const char* name) {
+    if (const MacroNode* macro = lookup_macro(name))
+        put_text(line, macro->value, std::strlen(macro->value));
+    else
+        report_error("undefined macro: %s", name);
+}
+
+// Expands the line at p into the command buffer; returns the position of the
+// newline or terminator that ends it.
+const char* expand_line(const char* p, const std::string& stem, const std::string& target) {
+    Line line{command_buffer_start(), static_cast<std::size_t>(command_buffer_end() - command_buffer_start()), 0};
+    while (*p != '\0' && *p != '\n') {
+        if (*p == '\\' && (p[1] == '$' || p[1] == '\\')) {
+            put_char(line, p[1]);
+            p += 2;
+        } else if (*p == '$') {
+            char after = p[1];
+            if (after == '\0') {
+                // Nothing left to name a macro: the dollar stands for itself.
+                put_char(line, '$');
+                ++p;
+                continue;
+            }
+            p += 2;
+            char name[MACRO_NAME_MAX + 1];
+            if (after == '$') {
+                put_char(line, '$');
+            } else if (after == '(') {
+                std::size_t n = 0;
+                while (*p != ')') {
+                    if (*p == '\0') fatal_error("missing ')' in commands");
+                    if (n < MACRO_NAME_MAX) name[n++] = *p;
+                    ++p;
+                }
+                ++p;
+                name[n] = '\0';
+                put_macro(line, name);
+            } else if (after == '*') {
+                put_text(line, stem.data(), stem.size());
+            } else if (after == '@') {
+                put_text(line, target.data(), target.size());
+            } else {
+                name[0] = after;
+                name[1] = '\0';
+                put_macro(line, name);
+            }
+        } else {
+            put_char(line, *p++);
+        }
+    }
+    line.start[line.length] = '\0';
+    if (no_execute)
+        std::printf("%s\n", line.start);
+    else
+        run_command(line.start);
+    return p;
+}
+
+std::string field_text(const char* field, std::size_t width) {
+    std::size_t n = 0;
+    while (n < width && field[n] != ' ') ++n;
+    return std::string(field, n);
+}
+
+void run_commands(const Item* item) {
+    std::string stem = std::string(item->dir) + field_text(item->name, sizeof item->name);
+    std::string target = stem + "." + field_text(item->ext, sizeof item->ext);
+    const char* p = item->commands;
+    while (*p != '\0') {
+        p = expand_line(p, stem, target);
+        if (*p == '\n') ++p;
+    }
+}
+
+[[noreturn]] void stack_overflow() {
+    std::fflush(stdout);
+    std::fputs("STACK OVERFLOW, INCREASE STACK SIZE\n", stderr);
+    std::exit(100);
+}
+
+// The comparison of an item with its dependencies as they stand.
+int out_of_date(const Item* item) {
+    int need = force_all;
+    if (item->state == ITEM_MISSING || item->state == ITEM_TARGET_MISSING) need = 1;
+    for (const DependencyNode* node = item->deps; node; node = node->next)
+        if (item_stamp(*node->item) >= item_stamp(*item)) need = 1;
+    return need;
+}
+
+}  // namespace
+
+// Once an item's visit has finished, its state and those of everything below
+// it are final: walking them again could only repeat the same comparisons,
+// run nothing and change nothing. So a finished item only has its decision
+// taken again from its dependencies' stamps, which is what a repeated walk
+// would answer, without the exponential cost on shared subgraphs.
+int make_item(Item* item) {
+    if (!item) return 1;
+    if (item->visit == 2) return out_of_date(item) ? 0 : 1;
+    if (item->visit == 1) stack_overflow();
+    item->visit = 1;
+
+    int need = force_all;
+    if (item->state == ITEM_MISSING || item->state == ITEM_TARGET_MISSING) {
+        if (item->state == ITEM_MISSING && !item->commands)
+            fatal_error("Don't know how to make: %.8s.%.3s", item->name, item->ext);
+        need = 1;
+    }
+    for (DependencyNode* node = item->deps; node; node = node->next) {
+        make_item(node->item);
+        if (item_stamp(*node->item) >= item_stamp(*item)) need = 1;
+    }
+    if (!need) {
+        item->visit = 2;
+        return 1;
+    }
+
+    item->date = NEWEST_DATE;
+    item->time = NEWEST_TIME;
+    if (item->commands) run_commands(item);
+    item->commands = nullptr;
+    item->state = ITEM_PRESENT;
+    item->visit = 2;
+    return 0;
+}

@@ -1,0 +1,116 @@
+// The failure paths that scrpack and scrarray share.
+#include "screen/test_images.h"
+#include "tests/support/run.h"
+
+#include <gtest/gtest.h>
+
+using namespace test_images;
+using testing_support::RunResult;
+using testing_support::TempDir;
+
+namespace {
+
+struct Converter {
+    std::string program;
+    std::string extension;
+    std::string usage;
+};
+
+const Converter CONVERTERS[] = {
+    {"scrpack", ".PTX",
+     "scrpack - pack a colour text screen dump\n"
+     "Usage : \"PACKSCR [filename]\"\n"
+     "Converts .BSV BSAVED IMAGES to .PTX PACKED TEXT IMAGES.\n"
+     "CGA COLOR TEXT mode, screen dumps only.\n"},
+    {"scrarray", ".INC",
+     "scrarray - write a colour text screen dump as a C array\n"
+     "Usage : \"SCRARRAY [filename]\"\n"
+     "Converts .BSV BSAVED IMAGES to .INC encoded C arrays.\n"
+     "CGA COLOR TEXT mode, screen dumps only.\n"},
+};
+
+std::string title_lines(const Converter& c) {
+    return c.usage.substr(0, c.usage.find('\n') + 1) + "\nInput  File: TITLE.BSV\nOutput File: TITLE" +
+           c.extension + "\n";
+}
+
+}  // namespace
+
+TEST(Converters, WrongArgumentCountShowsUsage) {
+    for (const Converter& c : CONVERTERS) {
+        for (const auto& args : {std::vector<std::string>{}, std::vector<std::string>{"TITLE", "OTHER"}}) {
+            TempDir dir;
+            dir.write("TITLE.BSV", dump_of(filled_image()));
+            RunResult r = run_tool(c.program, dir, args);
+            EXPECT_EQ(r.status, 1) << c.program;
+            EXPECT_EQ(r.out, c.usage) << c.program;
+            EXPECT_EQ(r.err, "") << c.program;
+            EXPECT_EQ(dir.files(), (std::vector<std::string>{"TITLE.BSV"})) << c.program;
+        }
+    }
+}
+
+TEST(Converters, UnreadableOrForeignInputShowsUsageOnly) {
+    struct Case {
+        const char* what;
+        std::optional<std::string> input;
+    } cases[] = {
+        {"missing", std::nullopt},
+        {"empty", std::string()},
+        {"one byte FD", std::string("\xFD")},
+        {"not FD 00", std::string("\xFD\x01\xB8\x00\x00\xA0\x0F") + filled_image()},
+        {"a PCX image", std::string("\x0A\x05\x01\x08") + std::string(5000, 'x')},
+    };
+    for (const Converter& c : CONVERTERS) {
+        for (const Case& k : cases) {
+            TempDir dir;
+            if (k.input) dir.write("TITLE.BSV", *k.input);
+            dir.write("TITLE" + c.extension, "keep me");
+            RunResult r = run_tool(c.program, dir, {"TITLE"});
+            EXPECT_EQ(r.status, 1) << c.program << ": " << k.what;
+            EXPECT_EQ(r.out, c.usage) << c.program << ": " << k.what;
+            EXPECT_EQ(r.err, "") << c.program << ": " << k.what;
+            EXPECT_EQ(dir.read("TITLE" + c.extension), "keep me") << c.program << ": " << k.what;
+        }
+    }
+}
+
+TEST(Converters, ShortDumpIsReportedAndWritesNothing) {
+    for (const Converter& c : CONVERTERS) {
+        for (std::size_t image_bytes : {0u, 100u, 3999u}) {
+            TempDir dir;
+            dir.write("TITLE.BSV", dump_of(filled_image().substr(0, image_bytes)));
+            dir.write("TITLE" + c.extension, "keep me");
+            RunResult r = run_tool(c.program, dir, {"TITLE"});
+            EXPECT_EQ(r.status, 1) << c.program << " " << image_bytes;
+            EXPECT_EQ(r.out, title_lines(c)) << c.program;
+            EXPECT_EQ(r.err, c.program + ": TITLE.BSV: shorter than a screen dump (4007 bytes)\n");
+            EXPECT_EQ(dir.read("TITLE" + c.extension), "keep me");
+            EXPECT_EQ(dir.files().size(), 2u);
+        }
+    }
+}
+
+TEST(Converters, OutputThatCannotBeWrittenIsReported) {
+    for (const Converter& c : CONVERTERS) {
+        TempDir dir;
+        dir.write("TITLE.BSV", dump_of(filled_image()));
+        dir.mkdir("TITLE" + c.extension);
+        RunResult r = run_tool(c.program, dir, {"TITLE"});
+        EXPECT_EQ(r.status, 1) << c.program;
+        EXPECT_EQ(r.out, title_lines(c)) << c.program;
+        EXPECT_EQ(r.err, c.program + ": cannot write TITLE" + c.extension + ": Is a directory\n");
+        EXPECT_EQ(dir.files(), (std::vector<std::string>{"TITLE.BSV", "TITLE" + c.extension}));
+    }
+}
+
+TEST(Converters, ArbitraryBytesAfterTheHeaderNeverCrash) {
+    std::string image;
+    for (int i = 0; i < 4000; ++i) image += static_cast<char>((i * 131 + i / 7) & 0xFF);
+    for (const Converter& c : CONVERTERS) {
+        TempDir dir;
+        dir.write("TITLE.BSV", dump_of(image) + std::string(3000, '\xFF'));
+        RunResult r = run_tool(c.program, dir, {"TITLE"});
+        EXPECT_EQ(r.status, 0) << c.program;
+    }
+}

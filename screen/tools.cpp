@@ -1,0 +1,92 @@
+#include "screen/tools.h"
+
+#include "platform/dos.h"
+#include "platform/startup.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+std::string dump_base_name(std::string_view argument) {
+    return std::string(argument.substr(0, argument.find('.')));
+}
+
+bool read_screen_dump(std::string_view dos_name, ScreenDump& dump) {
+    std::optional<std::string> path = dos_lookup(dos_name);
+    if (!path) {
+        dump.error = std::strerror(ENOENT);
+        return false;
+    }
+    std::FILE* file = std::fopen(path->c_str(), "rb");
+    if (!file) {
+        dump.error = std::strerror(errno);
+        return false;
+    }
+    std::array<std::uint8_t, DUMP_SIZE> bytes{};
+    dump.file_bytes = std::fread(bytes.data(), 1, bytes.size(), file);
+    bool failed = std::ferror(file) != 0;
+    int read_error = errno;
+    std::fclose(file);
+    if (failed && dump.file_bytes == 0) {
+        dump.error = std::strerror(read_error);
+        return false;
+    }
+    std::copy(bytes.begin(), bytes.begin() + DUMP_HEADER_SIZE, dump.header.begin());
+    std::copy(bytes.begin() + DUMP_HEADER_SIZE, bytes.end(), dump.image.begin());
+    return true;
+}
+
+void report(std::string_view program, const std::string& message) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "%.*s: %s\n", static_cast<int>(program.size()), program.data(), message.c_str());
+}
+
+int read_dump_to_convert(std::string_view program, const char* title, const std::string& input_name,
+                         const std::string& output_name, ScreenDump& dump) {
+    if (!read_screen_dump(input_name, dump)) return CANNOT_OPEN;
+    // A file too short to hold the two bytes tested is no screen dump.
+    if (dump.file_bytes < 2 || !dump_header_ok(dump.header)) return NOT_A_DUMP;
+
+    std::printf("%s\n\n", title);
+    std::printf("Input  File: %s\n", input_name.c_str());
+    std::printf("Output File: %s\n", output_name.c_str());
+    if (dump.file_bytes < DUMP_SIZE) {
+        report(program, input_name + ": shorter than a screen dump (4007 bytes)");
+        return REPORTED;
+    }
+    return 0;
+}
+
+int report_memory_failure(std::string_view program, const std::string& file_name,
+                          const std::function<int()>& body) {
+    try {
+        return body();
+    } catch (const std::bad_alloc&) {
+        std::fflush(stdout);
+        if (file_name.empty())
+            std::fprintf(stderr, "%.*s: not enough memory\n", static_cast<int>(program.size()), program.data());
+        else
+            std::fprintf(stderr, "%.*s: %s: not enough memory\n", static_cast<int>(program.size()),
+                         program.data(), file_name.c_str());
+        return 1;
+    }
+}
+
+int converter_main(int argc, char** argv, std::string_view program, void (*show_usage)(),
+                   const std::function<int(const std::string& base)>& convert) {
+    std::string input_name;
+    return report_memory_failure(program, input_name, [&] {
+        std::vector<std::string> args = startup_arguments(argc, argv);
+        if (args.size() != 2) {
+            show_usage();
+            return 1;
+        }
+        std::string base = dump_base_name(args[1]);
+        input_name = base + ".BSV";
+        int result = convert(base);
+        if (result == 0) return 0;
+        if (result != REPORTED) show_usage();
+        return 1;
+    });
+}
