@@ -1,12 +1,12 @@
 #!/bin/sh
 # The screen tools on the bundled example screen:
-#   examples/screen/demo.sh [BUILD_DIR [OUTPUT_DIR]]
+#   examples/screen/demo.sh [BUILD_DIR [OUTPUT_DIR]]   (default: build/, a new temporary directory)
 # makescreen writes DEMO.BSV, scrpack packs it to DEMO.PTX, scrarray writes
 # DEMO.INC, scrlines writes DEMO.TXT, and scrview shows the packed image until
 # a key is pressed. Without a terminal on standard input, a key is piped in.
 set -eu
 
-build=$(cd "${1:-build}" && pwd)
+build=$(cd "${1:-$(dirname "$0")/../../build}" && pwd)
 bin=$build/bin
 if [ $# -ge 2 ]; then
     out=$2
@@ -29,7 +29,12 @@ echo "DEMO.INC begins:"
 head -n 3 DEMO.INC
 echo
 echo "DEMO.TXT begins:"
-head -n 6 DEMO.TXT
+# The text keeps the screen's own character set; shown here as UTF-8.
+if command -v iconv >/dev/null 2>&1; then
+    head -n 6 DEMO.TXT | iconv -f CP437 -t UTF-8
+else
+    head -n 6 DEMO.TXT
+fi
 echo
 
 if [ -t 0 ]; then
