@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Times this make against GNU make (as installed and with -r) and bmake on
+"""Times this make (build/bin/make, or OURS=path) against GNU make (as installed and with -r) and bmake on
 the generated projects. The makes take turns round by round, in an order
 that rotates, so that the machine's noise falls on all of them alike; the
 table shows median wall times and their ratios."""
@@ -15,13 +15,16 @@ out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "bench", "out")
 rounds = int(os.environ.get("ROUNDS", "21"))
 full_rounds = int(os.environ.get("FULL_ROUNDS", "7"))
 
-ours = os.path.join(root, "build", "bin", "make")
+ours = os.environ.get("OURS", os.path.join(root, "build", "bin", "make"))
 MAKES = [
     ("ours", [ours, "-f", "makefile"]),
     ("gnu", ["/usr/bin/make", "-f", "makefile"]),
     ("gnu -r", ["/usr/bin/make", "-r", "-f", "makefile"]),
     ("bmake", ["bmake", "-f", "makefile"]),
 ]
+# Another build of this make, timed in the same rounds (OTHER=path).
+if os.environ.get("OTHER"):
+    MAKES.append(("other", [os.environ["OTHER"], "-f", "makefile"]))
 CASES = [(f"null build, {n} sources", f"null{n}", rounds) for n in (50, 100, 200, 400)]
 CASES += [(f"full build, {n} commands", f"full{n}", full_rounds) for n in (100, 400)]
 CASES += [("layered graph 20x20", "layers", rounds), ("chain of 400", "chain", rounds)]

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Benchmarks this make against GNU make and bmake on generated projects.
-# Usage: bench/run.sh   (after building; ROUNDS and FULL_ROUNDS set the counts)
+# Usage: bench/run.sh   (after building). Environment: ROUNDS, FULL_ROUNDS
+# (rounds per case), OURS (another binary than build/bin/make), OTHER (a
+# second build of this make, timed in the same rounds).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -11,7 +13,7 @@ fi
 if ! command -v bmake >/dev/null; then
     sudo=""
     [ "$(id -u)" -eq 0 ] || sudo=sudo
-    $sudo apt-get install -y -qq bmake >/dev/null
+    $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq bmake >/dev/null 2>&1
 fi
 
 out=bench/out

@@ -28,7 +28,7 @@ struct Item {
     Item* next;              // next item in the same hash chain
     DependencyNode* deps;    // dependency list, in the order added, no repeats
     const char* commands;    // command text, or null
-    std::uint8_t visit;      // make_item's walk: 0 not yet, 1 running, 2 finished
+    std::uint8_t visit;      // make_item's walk: 0 not yet, 1 running, 2 or 3 finished
 };
 
 struct DependencyNode {

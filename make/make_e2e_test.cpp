@@ -134,6 +134,8 @@ const Case CASES[] = {
     {"f_as_last_argument", "t:\n\tcc t\n", {"-f"}, {}, "", "FATAL error in make: No makefile name after -f\n", 10},
     {"fifty_one_targets", "t:\n\tcc t\n", names(51, "t"), {}, "    cc t\n" + repeat(50, "t: is up to date.\n"), "", 0,
      "cc [t]\n"},
+    {"target_with_directory_found_on_disk", "t:\n\tcc t\n", {"sub/x.c", "sub/none.c"}, {{"sub/x.c", OLD}},
+     "sub/x.c: is up to date.\n", "FATAL error in make: Don't know how to make: sub/none.c\n", 10},
     {"fifty_two_targets", nullptr, names(52, "t"), {}, "", "FATAL error in make: Too many command line names\n", 10},
     // Target update.
     {"dont_know_how_to_make", "t: lost.h\n\tcc t\n", {}, {}, "",
@@ -142,6 +144,8 @@ const Case CASES[] = {
      "FATAL error in make: missing ')' in commands\n", 10, "cc [one]\n"},
     {"undefined_macro_counted_line_runs", "t:\n\tcc $Q x\n", {}, {}, "    cc  x\n1 errors, make aborting!\n",
      "Error in make: undefined macro: Q\n", 2, "cc [x]\n"},
+    {"line_too_long", "t:\n\tcc one\n\tcc $(W)\n", {"W=" + std::string(5000, 'w')}, {}, "    cc one\n",
+     "FATAL error in make: Line too long!\n", 10, "cc [one]\n"},
     {"cycle", "a: b\n\tcc a\nb: a\n\tcc b\n", {}, {}, "", "STACK OVERFLOW, INCREASE STACK SIZE\n", 100},
     {"cycle_after_commands", "a: c b\n\tcc a\nb: a\n\tcc b\nc:\n\tcc c\n", {}, {}, "    cc c\n",
      "STACK OVERFLOW, INCREASE STACK SIZE\n", 100, "cc [c]\n"},

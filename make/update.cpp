@@ -118,6 +118,12 @@ void run_commands(const Item* item) {
     std::exit(100);
 }
 
+// Item::visit: how far make_item has come with an item. A finished item
+// keeps the answer a new visit would give.
+constexpr std::uint8_t VISIT_RUNNING = 1;
+constexpr std::uint8_t VISIT_UP_TO_DATE = 2;
+constexpr std::uint8_t VISIT_OUT_OF_DATE = 3;
+
 // The comparison of an item with its dependencies as they stand.
 int out_of_date(const Item* item) {
     int need = force_all;
@@ -131,14 +137,15 @@ int out_of_date(const Item* item) {
 
 // Once an item's visit has finished, its state and those of everything below
 // it are final: walking them again could only repeat the same comparisons,
-// run nothing and change nothing. So a finished item only has its decision
-// taken again from its dependencies' stamps, which is what a repeated walk
-// would answer, without the exponential cost on shared subgraphs.
+// run nothing and change nothing. So a finished item answers with the
+// decision a new walk would take, made once from its dependencies' final
+// stamps, without the exponential cost of walking shared subgraphs again.
 int make_item(Item* item) {
     if (!item) return 1;
-    if (item->visit == 2) return out_of_date(item) ? 0 : 1;
-    if (item->visit == 1) stack_overflow();
-    item->visit = 1;
+    if (item->visit == VISIT_UP_TO_DATE) return 1;
+    if (item->visit == VISIT_OUT_OF_DATE) return 0;
+    if (item->visit == VISIT_RUNNING) stack_overflow();
+    item->visit = VISIT_RUNNING;
 
     int need = force_all;
     if (item->state == ITEM_MISSING || item->state == ITEM_TARGET_MISSING) {
@@ -151,7 +158,7 @@ int make_item(Item* item) {
         if (item_stamp(*node->item) >= item_stamp(*item)) need = 1;
     }
     if (!need) {
-        item->visit = 2;
+        item->visit = VISIT_UP_TO_DATE;
         return 1;
     }
 
@@ -160,6 +167,6 @@ int make_item(Item* item) {
     if (item->commands) run_commands(item);
     item->commands = nullptr;
     item->state = ITEM_PRESENT;
-    item->visit = 2;
+    item->visit = out_of_date(item) ? VISIT_OUT_OF_DATE : VISIT_UP_TO_DATE;
     return 0;
 }

@@ -170,7 +170,27 @@ std::string background(const Terminal& t, int colour) {
 
 // The sequence that sets the look of a cell with attribute attr, from a
 // reset state, and whether its character shows at all.
+std::string attribute_sequence(const Terminal& t, std::uint8_t attr, bool monochrome, bool& visible);
+
+// The same in one ECMA-48 SGR sequence, for terminals terminfo does not know.
+std::string ansi_attribute_sequence(std::uint8_t attr, bool monochrome, bool& visible) {
+    std::string s = "\033[0";
+    visible = true;
+    if (attr & 0x80) s += ";5";
+    if (monochrome) {
+        if ((attr & 0x77) == 0x00) visible = false;
+        else if ((attr & 0x77) == 0x70) s += ";7";
+        else if ((attr & 0x07) == 0x01) s += ";4";
+        if (visible && (attr & 0x08)) s += ";1";
+    } else {
+        if (attr & 0x08) s += ";1";
+        s += ";3" + std::to_string(ANSI_OF_CGA[attr & 7]) + ";4" + std::to_string(ANSI_OF_CGA[(attr >> 4) & 7]);
+    }
+    return s + "m";
+}
+
 std::string attribute_sequence(const Terminal& t, std::uint8_t attr, bool monochrome, bool& visible) {
+    if (!t.terminfo) return ansi_attribute_sequence(attr, monochrome, visible);
     std::string s = t.sgr0;
     visible = true;
     if (attr & 0x80) s += t.blink;
