@@ -4,7 +4,6 @@
 #include "screen/screen_formats.h"
 #include "screen/tools.h"
 
-#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <memory>

@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
     pc_cls();
     pc_set_cursor_shape(CURSOR_HIDDEN);
     if (!show_image(name, screen_segment, buffer)) pc_type(name);
-    buffer = {};
+    std::vector<std::uint8_t>().swap(buffer);
 
     std::uint8_t key = pc_read_key();
     pc_set_cursor_shape(CURSOR_LINES_6_7);
