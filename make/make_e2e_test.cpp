@@ -1,8 +1,17 @@
 // make end to end: the built program in a fresh directory, with fake tools on
 // PATH that log their arguments.
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -326,6 +335,144 @@ TEST(MakeCommandEntry, InterpreterGetsNoCommandEntry) {
     const std::string seen = run.tools().read("env.txt");
     EXPECT_NE(seen.find("COMSPEC="), std::string::npos);
     EXPECT_EQ(seen.find("\n="), std::string::npos) << seen;
+}
+
+// The break request. make runs in a process group of its own, as under a
+// shell's job control, so that a break can reach make alone or, as from the
+// terminal, make and its child together.
+class BreakRun {
+public:
+    explicit BreakRun(const MakeRun& run) : run_(run) {}
+
+    void start(const std::vector<std::string>& args) {
+        const std::string make = testing_support::bin_path("make");
+        const std::string out = run_.tools().file("out.txt"), err = run_.tools().file("err.txt");
+        std::vector<std::string> argv{"make"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        std::vector<std::string> env{"PATH=" + run_.bin(), "HOME=/tmp", "LANG=C"};
+        pid_ = fork();
+        ASSERT_GE(pid_, 0);
+        if (pid_ == 0) {
+            setpgid(0, 0);
+            int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (o < 0 || e < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0 || chdir(run_.work().path().c_str()) != 0)
+                _exit(126);
+            std::vector<char*> a, v;
+            for (auto& s : argv) a.push_back(s.data());
+            for (auto& s : env) v.push_back(s.data());
+            a.push_back(nullptr);
+            v.push_back(nullptr);
+            execve(make.c_str(), a.data(), v.data());
+            _exit(127);
+        }
+        setpgid(pid_, pid_);
+    }
+
+    // Waits for make's end: its exit status, or 128 + signal number.
+    int finish() {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        int status = 0;
+        while (waitpid(pid_, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                kill(-pid_, SIGKILL);
+                waitpid(pid_, &status, 0);
+                ADD_FAILURE() << "make did not end";
+                return -1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
+    std::string out() const { return run_.tools().read("out.txt"); }
+    std::string err() const { return run_.tools().read("err.txt"); }
+    pid_t pid() const { return pid_; }
+
+private:
+    const MakeRun& run_;
+    pid_t pid_ = -1;
+};
+
+bool wait_for_file(const std::string& path) {
+    for (int i = 0; i < 2000; ++i) {
+        if (access(path.c_str(), F_OK) == 0) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+// A break from the terminal while a command runs ends the command, whose
+// return word says so; make itself goes on by the failure policy.
+TEST(MakeBreak, WhileACommandRunsTheCommandEndsAndMakeReportsIt) {
+    struct BreakCase {
+        const char* prefix;
+        std::string out;
+        int status;
+        std::string log;
+    };
+    const BreakCase cases[] = {
+        {"", "    wait\nexit code 256\n", 1, ""},
+        {"-", "    wait\nexit code 256\n    cc after\n", 0, "cc [after]\n"},
+    };
+    for (const BreakCase& c : cases) {
+        SCOPED_TRACE(c.prefix);
+        MakeRun run;
+        const std::string started = run.tools().file("started");
+        run.tools().write_executable("bin/wait", "#!/bin/sh\n: >" + started + "\nexec /bin/sleep 30\n");
+        run.work().write("makefile", std::string("t:\n\t") + c.prefix + "wait\n\tcc after\n", OLD);
+        BreakRun make(run);
+        make.start({});
+        ASSERT_TRUE(wait_for_file(started));
+        kill(-make.pid(), SIGINT);
+        EXPECT_EQ(make.finish(), c.status);
+        EXPECT_EQ(make.out(), c.out);
+        EXPECT_EQ(make.err(), "");
+        EXPECT_EQ(run.log(), c.log);
+    }
+}
+
+// A break that reaches make alone while a command runs is not make's: the
+// command goes on, and so does the run.
+TEST(MakeBreak, MakeAloneIgnoresABreakWhileACommandRuns) {
+    MakeRun run;
+    const std::string started = run.tools().file("started"), go = run.tools().file("go");
+    run.tools().write_executable("bin/wait", "#!/bin/sh\n: >" + started +
+                                                 "\nwhile [ ! -e " + go + " ]; do /bin/sleep 0.01; done\n");
+    run.work().write("makefile", "t:\n\twait\n\tcc after\n", OLD);
+    BreakRun make(run);
+    make.start({});
+    ASSERT_TRUE(wait_for_file(started));
+    kill(make.pid(), SIGINT);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    run.tools().write("go", "");
+    EXPECT_EQ(make.finish(), 0);
+    EXPECT_EQ(make.out(), "    wait\n    cc after\n");
+    EXPECT_EQ(run.log(), "cc [after]\n");
+}
+
+// A break while make itself works (here: reading its makefile) ends it at
+// once with status 255 and no message.
+TEST(MakeBreak, WhileMakeWorksEndsWithStatus255) {
+    MakeRun run;
+    const std::string fifo = run.work().file("makefile");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    BreakRun make(run);
+    make.start({});
+    // Opening the other end succeeds once make has opened the makefile.
+    int writer = -1;
+    for (int i = 0; i < 2000 && writer < 0; ++i) {
+        writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(write(writer, "t:\n", 3), 3);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    kill(make.pid(), SIGINT);
+    EXPECT_EQ(make.finish(), 255);
+    close(writer);
+    EXPECT_EQ(make.out(), "");
+    EXPECT_EQ(make.err(), "");
 }
 
 }  // namespace
