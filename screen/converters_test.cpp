@@ -3,6 +3,7 @@
 #include "tests/support/run.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace test_images;
 using testing_support::RunResult;
@@ -93,14 +94,29 @@ TEST(Converters, ShortDumpIsReportedAndWritesNothing) {
 
 TEST(Converters, OutputThatCannotBeWrittenIsReported) {
     for (const Converter& c : CONVERTERS) {
-        TempDir dir;
-        dir.write("TITLE.BSV", dump_of(filled_image()));
-        dir.mkdir("TITLE" + c.extension);
-        RunResult r = run_tool(c.program, dir, {"TITLE"});
-        EXPECT_EQ(r.status, 1) << c.program;
-        EXPECT_EQ(r.out, title_lines(c)) << c.program;
-        EXPECT_EQ(r.err, c.program + ": cannot write TITLE" + c.extension + ": Is a directory\n");
-        EXPECT_EQ(dir.files(), (std::vector<std::string>{"TITLE.BSV", "TITLE" + c.extension}));
+        const std::string out_name = "TITLE" + c.extension;
+        {
+            TempDir dir;
+            dir.write("TITLE.BSV", dump_of(filled_image()));
+            dir.mkdir(out_name);
+            RunResult r = run_tool(c.program, dir, {"TITLE"});
+            EXPECT_EQ(r.status, 1) << c.program;
+            EXPECT_EQ(r.out, title_lines(c)) << c.program;
+            EXPECT_EQ(r.err, c.program + ": cannot write " + out_name + ": Is a directory\n");
+            EXPECT_EQ(dir.files(), (std::vector<std::string>{"TITLE.BSV", out_name}));
+        }
+        {
+            TempDir dir;
+            dir.write("TITLE.BSV", dump_of(filled_image()));
+            dir.write(out_name, "keep me");
+            chmod(dir.file(out_name).c_str(), 0444);
+            RunResult r = run_tool(c.program, dir, {"TITLE"});
+            EXPECT_EQ(r.status, 1) << c.program;
+            EXPECT_EQ(r.out, title_lines(c)) << c.program;
+            EXPECT_EQ(r.err, c.program + ": cannot write " + out_name + ": Permission denied\n");
+            EXPECT_EQ(dir.read(out_name), "keep me") << c.program;
+            EXPECT_EQ(dir.files(), (std::vector<std::string>{"TITLE.BSV", out_name}));
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 #include "tests/support/run.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace test_images;
 using testing_support::RunResult;
@@ -118,5 +119,14 @@ TEST(Scrlines, FailuresNameTheFile) {
     RunResult no_dir = run_tool("scrlines", dir, {"DUMP.BSV", "nowhere\\OUT.TXT"});
     EXPECT_EQ(no_dir.status, 1);
     EXPECT_EQ(no_dir.err, "scrlines: cannot write nowhere\\OUT.TXT: No such file or directory\n");
+    EXPECT_EQ(no_dir.out, "");
     EXPECT_EQ(dir.files(), (std::vector<std::string>{"DUMP.BSV", "OUT.TXT"}));
+
+    dir.write("LOCKED.TXT", "keep me");
+    chmod(dir.file("LOCKED.TXT").c_str(), 0444);
+    RunResult locked = run_tool("scrlines", dir, {"DUMP.BSV", "LOCKED.TXT"});
+    EXPECT_EQ(locked.status, 1);
+    EXPECT_EQ(locked.out, "");
+    EXPECT_EQ(locked.err, "scrlines: cannot write LOCKED.TXT: Permission denied\n");
+    EXPECT_EQ(dir.read("LOCKED.TXT"), "keep me");
 }
