@@ -130,3 +130,16 @@ TEST(Scrlines, FailuresNameTheFile) {
     EXPECT_EQ(locked.err, "scrlines: cannot write LOCKED.TXT: Permission denied\n");
     EXPECT_EQ(dir.read("LOCKED.TXT"), "keep me");
 }
+
+TEST(Scrlines, CommandEntryGivesTheArguments) {
+    TempDir dir;
+    dir.write("DUMP.BSV", dump_of(sample_image()));
+    RunResult own = run_tool("scrlines", dir, {"IGNORED"}, {"=scrlines DUMP.BSV OUT.TXT 1"});
+    EXPECT_EQ(own.status, 0);
+    EXPECT_EQ(own.out, "");
+    EXPECT_EQ(dir.read("OUT.TXT"), "HELLO\n");
+
+    RunResult stale = run_tool("scrlines", dir, {"DUMP.BSV", "MINE.TXT", "2"}, {"=scrpack x"});
+    EXPECT_EQ(stale.status, 0);
+    EXPECT_EQ(dir.read("MINE.TXT"), "HELLO\n \n");
+}
