@@ -76,6 +76,7 @@ TEST(Scrlines, AnyFileIsTakenAsADump) {
         dir.write("in", c.input);
         RunResult r = run_tool("scrlines", dir, {"in", "out", "3"});
         EXPECT_EQ(r.status, 0) << c.what;
+        EXPECT_EQ(r.out + r.err, "") << c.what;
         EXPECT_EQ(dir.read("out"), c.lines) << c.what;
     }
 }
