@@ -45,8 +45,9 @@ def run_once(command, directory):
 
 def main():
     names = [name for name, _ in MAKES]
+    mine = [n for n in ("ours", "other") if n in names]
     print(f"{'case':28}" + "".join(f"{n + ' ms':>11}" for n in names)
-          + f"{'/gnu':>7}{'/gnu -r':>9}{'/bmake':>8}")
+          + "".join(f"{n + ' /gnu':>12}{'/gnu -r':>9}{'/bmake':>8}" for n in mine))
     for title, project, count in CASES:
         directory = os.path.join(out, "projects", project)
         times = {name: [] for name in names}
@@ -57,9 +58,11 @@ def main():
                 name, command = MAKES[(r + k) % len(MAKES)]
                 times[name].append(run_once(command, directory))
         median = {name: statistics.median(times[name]) * 1000 for name in names}
-        ratios = [median["ours"] / median[other] for other in ("gnu", "gnu -r", "bmake")]
-        print(f"{title:28}" + "".join(f"{median[n]:11.2f}" for n in names)
-              + f"{ratios[0]:7.2f}{ratios[1]:9.2f}{ratios[2]:8.2f}", flush=True)
+        ratios = ""
+        for n in mine:
+            r = [median[n] / median[peer] for peer in ("gnu", "gnu -r", "bmake")]
+            ratios += f"{r[0]:12.2f}{r[1]:9.2f}{r[2]:8.2f}"
+        print(f"{title:28}" + "".join(f"{median[n]:11.2f}" for n in names) + ratios, flush=True)
 
 
 if __name__ == "__main__":

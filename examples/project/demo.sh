@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Builds the example project with build/bin/make in a fresh directory, runs
-# the program, and shows that another run finds everything up to date.
+# Builds the example project with this make in a fresh directory, runs the
+# program, and shows that another run finds everything up to date.
+#   examples/project/demo.sh [BUILD_DIR]   (default: build/ of this checkout)
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
-make="$(cd "$here/../.." && pwd)/build/bin/make"
+build="${1:-$here/../../build}"
+make="$(cd "$build" 2>/dev/null && pwd)/bin/make" || make="$build/bin/make"
 if [ ! -x "$make" ]; then
     echo "demo.sh: $make is missing; build the project first" >&2
     exit 1
