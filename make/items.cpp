@@ -109,7 +109,9 @@ Item make_key() {
 }  // namespace
 
 void init_item_table() {
-    item_arena = static_cast<Item*>(alloc_mem(sizeof(Item) * ITEM_TABLE_SIZE));
+    // A run calls this once. Tests and fuzzing start over in the same arena,
+    // which outlives the memory they give back between makefiles.
+    if (!item_arena) item_arena = static_cast<Item*>(alloc_mem(sizeof(Item) * ITEM_TABLE_SIZE));
     std::memset(static_cast<void*>(item_arena), 0, sizeof(Item) * ITEM_TABLE_SIZE);
     std::memset(item_chains, 0, sizeof item_chains);
     items_used = 0;

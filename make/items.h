@@ -51,6 +51,8 @@ struct FileInfo {
 // The one empty string that is the dir of every item without a prefix.
 extern const char empty_prefix[];
 
+// The first call allocates the arena; a later one (tests, fuzzing) empties
+// the table and keeps the arena.
 void init_item_table();
 void add_scanned_item(const char* name11, std::uint16_t time, std::uint16_t date);
 int item_hash(const char* name11);
