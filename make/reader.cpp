@@ -16,33 +16,55 @@ constexpr int END = -1;
 constexpr int NOTHING_PUSHED = -2;
 constexpr std::size_t MAX_STORED = LINE_BUFFER_SIZE - 1;
 
+// A source that hands out its bytes a block at a time, so that the reader
+// does not pay a call per byte. next_byte and next_block read the same bytes.
+class BlockSource : public MakefileSource {
+public:
+    // False at the end; else [begin, end) holds the next bytes (at least one).
+    virtual bool next_block(const unsigned char*& begin, const unsigned char*& end) = 0;
+};
+
 // The file is read as bytes; text mode is applied by next_char below.
-class FileSource : public MakefileSource {
+class FileSource : public BlockSource {
 public:
     explicit FileSource(int handle) : handle_(handle) {}
     ~FileSource() override { dos_close(handle_); }
     FileSource(const FileSource&) = delete;
     FileSource& operator=(const FileSource&) = delete;
     int next_byte() override {
-        if (position_ == length_) {
-            long got = dos_read(handle_, buffer_, sizeof buffer_);
-            if (got <= 0) {
-                return END;
-            }
-            length_ = static_cast<std::size_t>(got);
-            position_ = 0;
+        if (position_ == length_ && !fill()) {
+            return END;
         }
         return buffer_[position_++];
     }
+    bool next_block(const unsigned char*& begin, const unsigned char*& end) override {
+        if (position_ == length_ && !fill()) {
+            return false;
+        }
+        begin = buffer_ + position_;
+        end = buffer_ + length_;
+        position_ = length_;
+        return true;
+    }
 
 private:
+    bool fill() {
+        long got = dos_read(handle_, buffer_, sizeof buffer_);
+        if (got <= 0) {
+            return false;
+        }
+        length_ = static_cast<std::size_t>(got);
+        position_ = 0;
+        return true;
+    }
+
     int handle_;
     unsigned char buffer_[4096];
     std::size_t length_ = 0;
     std::size_t position_ = 0;
 };
 
-class TextSource : public MakefileSource {
+class TextSource : public BlockSource {
 public:
     explicit TextSource(std::string_view bytes) : bytes_(bytes) {}
     int next_byte() override {
@@ -51,6 +73,15 @@ public:
         }
         return static_cast<unsigned char>(bytes_[position_++]);
     }
+    bool next_block(const unsigned char*& begin, const unsigned char*& end) override {
+        if (position_ >= bytes_.size()) {
+            return false;
+        }
+        begin = reinterpret_cast<const unsigned char*>(bytes_.data()) + position_;
+        end = reinterpret_cast<const unsigned char*>(bytes_.data()) + bytes_.size();
+        position_ = bytes_.size();
+        return true;
+    }
 
 private:
     std::string bytes_;
@@ -58,6 +89,9 @@ private:
 };
 
 std::unique_ptr<MakefileSource> source;
+BlockSource* block_source = nullptr;  // source, when it hands out blocks
+const unsigned char* window = nullptr;  // bytes taken from block_source, not yet read
+const unsigned char* window_end = nullptr;
 bool stream_ended = false;     // end of file or Ctrl-Z met: stays the end
 int pushed = NOTHING_PUSHED;   // the one character of push-back
 bool makefile_ended = false;   // no more lines for the grammar
@@ -65,14 +99,24 @@ bool makefile_ended = false;   // no more lines for the grammar
 char line_buffer[LINE_BUFFER_SIZE];
 std::size_t stored = 0;
 
-int next_char() {
+int next_byte_slow() {
+    if (block_source == nullptr) {
+        return source->next_byte();
+    }
+    if (!block_source->next_block(window, window_end)) {
+        return END;
+    }
+    return *window++;
+}
+
+int next_char_slow() {
     if (pushed != NOTHING_PUSHED) {
         int c = pushed;
         pushed = NOTHING_PUSHED;
         return c;
     }
     while (!stream_ended && source != nullptr) {
-        int c = source->next_byte();
+        int c = window != window_end ? *window++ : next_byte_slow();
         if (c == END || c == 0x1A) {
             break;
         }
@@ -81,7 +125,20 @@ int next_char() {
         }
     }
     stream_ended = true;
+    window = window_end;  // the end stays the end
     return END;
+}
+
+// The common case inline: a byte of the window that text mode leaves as it is.
+inline int next_char() {
+    if (pushed == NOTHING_PUSHED && window != window_end) {
+        int c = *window;
+        if (c > 0x1A || (c != '\r' && c != 0x1A)) {
+            ++window;
+            return c;
+        }
+    }
+    return next_char_slow();
 }
 
 void push_back(int c) {
@@ -158,6 +215,8 @@ std::unique_ptr<MakefileSource> makefile_from_text(std::string_view bytes) {
 
 void start_reading(std::unique_ptr<MakefileSource> new_source) {
     source = std::move(new_source);
+    block_source = dynamic_cast<BlockSource*>(source.get());
+    window = window_end = nullptr;
     stream_ended = false;
     pushed = NOTHING_PUSHED;
     makefile_ended = false;

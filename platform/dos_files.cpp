@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <limits>
 #include <unordered_map>
@@ -78,12 +79,141 @@ const DirectoryIndex* directory_index(const std::string& directory) {
     return &index;
 }
 
-bool hidden_from_scan(const std::string& name) {
+bool hidden_from_scan(std::string_view name) {
     if (name.empty() || name[0] == '.') return true;
     for (unsigned char c : name)
         if (c <= 0x20 || c == 0x7F) return true;
     return false;
 }
+
+// DOS time and date words of a local time (tm valid when converted).
+void time_words(bool converted, const std::tm& tm, std::int64_t mtime, std::uint16_t& time,
+                std::uint16_t& date) {
+    int year = converted ? tm.tm_year + 1900 : (mtime < 0 ? 0 : 9999);
+    if (year < 1980) {
+        time = 0;
+        date = (0 << 9) | (1 << 5) | 1;
+        return;
+    }
+    if (year > 2043) {
+        time = static_cast<std::uint16_t>((23 << 11) | (59 << 5) | (58 / 2));
+        date = static_cast<std::uint16_t>(((2043 - 1980) << 9) | (12 << 5) | 31);
+        return;
+    }
+    time = static_cast<std::uint16_t>((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
+    date = static_cast<std::uint16_t>(((year - 1980) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
+}
+
+// Days since 1970-01-01 of a proleptic Gregorian date, and back.
+std::int64_t days_from_civil(std::int64_t y, int m, int d) {
+    y -= m <= 2;
+    std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    std::int64_t yoe = y - era * 400;
+    std::int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+void civil_from_days(std::int64_t z, std::int64_t& y, int& m, int& d) {
+    z += 719468;
+    std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    std::int64_t doe = z - era * 146097;
+    std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    std::int64_t mp = (5 * doy + 2) / 153;
+    d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    y = yoe + era * 400 + (m <= 2);
+}
+
+// localtime_r for many time stamps close together, as the files of one
+// directory mostly are. localtime_r searches the zone's rules on every call;
+// here it runs at the two ends of each quarter hour met, and where both ends
+// have the same UTC offset the times between are that offset away.
+class LocalClock {
+public:
+    bool convert(std::time_t t, std::tm& tm) {
+        constexpr std::time_t span = 15 * 60;
+        constexpr std::time_t limit = std::time_t{1} << 40;
+        if (t <= -limit || t >= limit) return localtime_r(&t, &tm) != nullptr;
+        std::time_t start = t - ((t % span) + span) % span;
+        if (!known_ || start != start_) {
+            known_ = true;
+            start_ = start;
+            steady_ = false;
+            std::time_t last = start + span - 1;
+            std::tm a{}, b{};
+            if (localtime_r(&start, &a) && localtime_r(&last, &b)) {
+                offset_ = local_seconds(a) - start;
+                steady_ = local_seconds(b) - last == offset_;
+            }
+        }
+        if (!steady_) return localtime_r(&t, &tm) != nullptr;
+        std::int64_t local = static_cast<std::int64_t>(t) + offset_;
+        std::int64_t days = (local >= 0 ? local : local - 86399) / 86400;
+        std::int64_t seconds = local - days * 86400;
+        std::int64_t year;
+        int month, day;
+        civil_from_days(days, year, month, day);
+        tm = {};
+        tm.tm_year = static_cast<int>(year - 1900);
+        tm.tm_mon = month - 1;
+        tm.tm_mday = day;
+        tm.tm_hour = static_cast<int>(seconds / 3600);
+        tm.tm_min = static_cast<int>(seconds / 60 % 60);
+        tm.tm_sec = static_cast<int>(seconds % 60);
+        return true;
+    }
+
+private:
+    static std::int64_t local_seconds(const std::tm& tm) {
+        return days_from_civil(std::int64_t{tm.tm_year} + 1900, tm.tm_mon + 1, tm.tm_mday) * 86400 +
+               tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec;
+    }
+
+    bool known_ = false;
+    bool steady_ = false;
+    std::time_t start_ = 0;
+    std::int64_t offset_ = 0;
+};
+
+// The 8.3 fields of the entries delivered so far, for finding repeats: an
+// open-addressed table, at most half full for the entries expected.
+class FormSet {
+public:
+    explicit FormSet(std::size_t expected) {
+        std::size_t size = 16;
+        while (size < expected * 2) size *= 2;
+        slots_.assign(size, 0);
+        keys_.reserve(expected);
+    }
+
+    // False when an entry with the same fields is already in. At most
+    // `expected` entries go in.
+    bool insert(const DosDirEntry& e) {
+        Key key;
+        std::memcpy(key.bytes, e.name, 8);
+        std::memcpy(key.bytes + 8, e.ext, 3);
+        std::uint64_t hash = 14695981039346656037ull;
+        for (unsigned char c : key.bytes) hash = (hash ^ c) * 1099511628211ull;
+        std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+            if (slots_[i] == 0) {
+                keys_.push_back(key);
+                slots_[i] = keys_.size();
+                return true;
+            }
+            if (std::memcmp(keys_[slots_[i] - 1].bytes, key.bytes, sizeof key.bytes) == 0) return false;
+        }
+    }
+
+private:
+    struct Key {
+        char bytes[11];
+    };
+    std::vector<Key> keys_;
+    std::vector<std::size_t> slots_;  // 1 + index into keys_, 0 when free
+};
 
 }  // namespace
 
@@ -149,37 +279,57 @@ std::vector<DosDirEntry> dos_search_directory() {
     std::vector<DosDirEntry> entries;
     DIR* dir = opendir(".");
     if (!dir) return entries;
+    // All names in one buffer: sorting views into it moves no strings.
     struct Candidate {
-        std::string name;
+        std::uint64_t prefix;  // the first 8 bytes, big-endian: compares as the bytes do
+        std::size_t offset;
+        std::size_t length;
         std::int64_t mtime;
     };
+    std::string names;
     std::vector<Candidate> candidates;
     int dir_fd = dirfd(dir);
     while (dirent* entry = readdir(dir)) {
-        std::string name = entry->d_name;
-        if (hidden_from_scan(name)) continue;
+        const char* name = entry->d_name;
+        std::size_t length = std::strlen(name);
+        if (hidden_from_scan(std::string_view(name, length))) continue;
         if (entry->d_type != DT_REG && entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) continue;
         struct stat st;
-        if (fstatat(dir_fd, name.c_str(), &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
-        candidates.push_back({std::move(name), static_cast<std::int64_t>(st.st_mtim.tv_sec)});
+        if (fstatat(dir_fd, name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
+        std::uint64_t prefix = 0;
+        for (std::size_t i = 0; i < 8; ++i)
+            prefix = (prefix << 8) | (i < length ? static_cast<unsigned char>(name[i]) : 0);
+        candidates.push_back({prefix, names.size(), length, static_cast<std::int64_t>(st.st_mtim.tv_sec)});
+        names.append(name, length);
     }
     closedir(dir);
-    std::sort(candidates.begin(), candidates.end(),
-              [](const Candidate& a, const Candidate& b) { return a.name < b.name; });
+    auto view = [&names](const Candidate& c) { return std::string_view(names).substr(c.offset, c.length); };
+    // Names hold no NUL bytes, so a short name's zero padding sorts first.
+    std::sort(candidates.begin(), candidates.end(), [&view](const Candidate& a, const Candidate& b) {
+        if (a.prefix != b.prefix) return a.prefix < b.prefix;
+        return view(a) < view(b);
+    });
 
-    std::unordered_map<std::string, bool> delivered;
+    // Each DOS form once, the first in byte order. The 8.3 fields written out
+    // in capitals are the form itself (names with blanks are never listed).
+    FormSet delivered(candidates.size());
+    LocalClock clock;
+    entries.reserve(candidates.size());
     for (const Candidate& c : candidates) {
-        std::string form = dos_form(c.name);
-        if (!delivered.emplace(form, true).second) continue;
+        std::string_view name = view(c);
         DosDirEntry e;
         std::fill(std::begin(e.name), std::end(e.name), ' ');
         std::fill(std::begin(e.ext), std::end(e.ext), ' ');
-        std::size_t dot = form.find('.');
-        std::string base = form.substr(0, dot);
-        std::string ext = dot == std::string::npos ? std::string{} : form.substr(dot + 1);
+        std::size_t dot = name.find('.');
+        std::string_view base = name.substr(0, dot);
+        std::string_view ext = dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1);
         for (std::size_t i = 0; i < base.size() && i < 8; ++i) e.name[i] = upper_ascii(base[i]);
         for (std::size_t i = 0; i < ext.size() && i < 3; ++i) e.ext[i] = upper_ascii(ext[i]);
-        dos_time_words(c.mtime, e.time, e.date);
+        if (!delivered.insert(e)) continue;
+        std::tm tm{};
+        std::time_t t = static_cast<std::time_t>(c.mtime);
+        bool converted = static_cast<std::int64_t>(t) == c.mtime && clock.convert(t, tm);
+        time_words(converted, tm, c.mtime, e.time, e.date);
         entries.push_back(e);
     }
     return entries;
@@ -189,17 +339,5 @@ void dos_time_words(std::int64_t mtime, std::uint16_t& time, std::uint16_t& date
     std::tm tm{};
     std::time_t t = static_cast<std::time_t>(mtime);
     bool converted = static_cast<std::int64_t>(t) == mtime && localtime_r(&t, &tm) != nullptr;
-    int year = converted ? tm.tm_year + 1900 : (mtime < 0 ? 0 : 9999);
-    if (year < 1980) {
-        time = 0;
-        date = (0 << 9) | (1 << 5) | 1;
-        return;
-    }
-    if (year > 2043) {
-        time = static_cast<std::uint16_t>((23 << 11) | (59 << 5) | (58 / 2));
-        date = static_cast<std::uint16_t>(((2043 - 1980) << 9) | (12 << 5) | 31);
-        return;
-    }
-    time = static_cast<std::uint16_t>((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
-    date = static_cast<std::uint16_t>(((year - 1980) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
+    time_words(converted, tm, mtime, time, date);
 }

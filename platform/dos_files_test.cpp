@@ -220,3 +220,56 @@ TEST(DosSearchDirectory, ManyFilesInOnePass) {
     EXPECT_EQ(entry_name(entries.front()), "F1000   |C  ");
     EXPECT_EQ(entry_name(entries.back()), "F1399   |C  ");
 }
+
+TEST(DosSearchDirectory, TimesAsDosTimeWordsGivesThemAcrossZoneChanges) {
+    // Changes at one minute past midnight, a half-hour offset, and times
+    // near the clamps: the scan's times must be those of dos_time_words.
+    const char* saved = std::getenv("TZ");
+    std::string old_tz = saved ? saved : "";
+    setenv("TZ", "NST3:30NDT,M3.2.0/0:01,M11.1.0/0:01", 1);
+    tzset();
+    std::vector<std::time_t> times;
+    for (std::time_t change : {utc(2010, 3, 14, 3, 31, 0), utc(2010, 11, 7, 2, 31, 0)})
+        for (std::time_t t = change - 1200; t <= change + 1200; t += 37) times.push_back(t);
+    for (std::time_t t : {utc(1980, 1, 1, 3, 29, 59), utc(1980, 1, 1, 3, 30, 0), utc(1979, 6, 1, 0, 0, 0),
+                          utc(2044, 1, 1, 2, 29, 59), utc(2044, 1, 1, 2, 30, 0), std::time_t{0}})
+        times.push_back(t);
+    TempDir dir;
+    for (std::size_t i = 0; i < times.size(); ++i) dir.write("t" + std::to_string(1000 + i) + ".c", "", times[i]);
+    std::vector<DosDirEntry> entries;
+    {
+        InDirectory here(dir.path());
+        entries = dos_search_directory();
+    }
+    ASSERT_EQ(entries.size(), times.size());
+    for (std::size_t i = 0; i < times.size(); ++i) {
+        std::uint16_t time, date;
+        dos_time_words(times[i], time, date);
+        EXPECT_EQ(entries[i].time, time) << times[i];
+        EXPECT_EQ(entries[i].date, date) << times[i];
+    }
+    if (saved)
+        setenv("TZ", old_tz.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
+}
+
+TEST(DosSearchDirectory, ByteOrderOfLongAndHighBytedNames) {
+    TempDir dir;
+    std::vector<std::string> names = {"abcdefgh", "abcdefgh1", "abcdefgh0.c", "abcdefg", "abcdefg\xff",
+                                      "abcdefg\x80x", "B", "a", "\xc3\xa9t\xc3\xa9.c"};
+    for (const std::string& n : names) dir.write(n, "");
+    std::vector<DosDirEntry> entries;
+    {
+        InDirectory here(dir.path());
+        entries = dos_search_directory();
+    }
+    std::vector<std::string> got;
+    for (const DosDirEntry& e : entries) got.push_back(entry_name(e));
+    // Capitals before small letters, high bytes last; of "abcdefgh" and
+    // "abcdefgh1" (one form) the first is kept.
+    EXPECT_EQ(got, (std::vector<std::string>{"B       |   ", "A       |   ", "ABCDEFG |   ", "ABCDEFGH|   ",
+                                             "ABCDEFGH|C  ", "ABCDEFG\x80|   ", "ABCDEFG\xff|   ",
+                                             "\xc3\xa9T\xc3\xa9   |C  "}));
+}
