@@ -244,6 +244,17 @@ TEST(MakeRedirection, ReplaceAppendInputAndSecondRedirectionAsArgument) {
     EXPECT_FALSE(run.work().exists("y"));
 }
 
+// A file that has no end to move to (a pipe, a terminal) is appended to as
+// it stands: here make's own standard error, a pipe.
+TEST(MakeRedirection, AppendToAPipe) {
+    MakeRun run;
+    run.work().write("makefile", "t:\n\tshow a >>/dev/stderr\n", OLD);
+    RunResult r = run.make({});
+    EXPECT_EQ(r.out, "    show a >>/dev/stderr\n");
+    EXPECT_EQ(r.err, "a\n");
+    EXPECT_EQ(r.status, 0);
+}
+
 // Which file a program name starts: each fake names itself in the log.
 TEST(MakeProgramSearch, Order) {
     struct SearchCase {

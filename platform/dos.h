@@ -86,7 +86,8 @@ int dos_duplicate(int handle);
 // inherited by started programs. 0 or -1.
 int dos_force_duplicate(int handle, int target);
 
-// Moves a handle's position to the end of its file. 0 or -1.
+// Moves a handle's position to the end of its file (nothing to do for a
+// pipe or a terminal). 0 or -1.
 int dos_seek_end(int handle);
 
 // Reads up to size bytes, stopping early only at the end of the file.

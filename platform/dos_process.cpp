@@ -141,7 +141,9 @@ int dos_force_duplicate(int handle, int target) {
     return rc < 0 ? -1 : 0;
 }
 
-int dos_seek_end(int handle) { return lseek(handle, 0, SEEK_END) < 0 ? -1 : 0; }
+// A pipe or a terminal has no end to move to; writing to it appends anyway,
+// as DOS's seek on a device succeeds.
+int dos_seek_end(int handle) { return lseek(handle, 0, SEEK_END) < 0 && errno != ESPIPE ? -1 : 0; }
 
 long dos_read(int handle, void* buffer, std::size_t size) {
     auto* bytes = static_cast<unsigned char*>(buffer);
