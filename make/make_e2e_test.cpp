@@ -285,6 +285,7 @@ TEST(MakeProgramSearch, Order) {
         run.work().write("makefile", std::string("t:\n\t@") + c.command + "\n", OLD);
         RunResult r = run.make({}, {"COMSPEC=" + run.bin() + "/interp"});
         EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "");
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(run.log(), c.log);
     }
@@ -306,6 +307,7 @@ TEST(MakeProgramSearch, InterpreterThatCannotBeStarted) {
     run.work().write("makefile", "t:\n\techo one\n", OLD);
     RunResult r = run.make({}, {"COMSPEC=/nonexistent/sh"});
     EXPECT_EQ(r.out, "    echo one\nexit code -1\n");
+    EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 1);
 }
 
