@@ -12,6 +12,8 @@
 
 namespace {
 
+constexpr std::size_t TEMPORARY_NAME_KEPT = 200;
+
 std::string directory_of(const std::string& path) {
     std::size_t slash = path.rfind('/');
     if (slash == std::string::npos) return ".";
@@ -34,9 +36,19 @@ OutputFile::OutputFile(std::string_view dos_path) : destination_(dos_create_path
         if (realpath(destination_.c_str(), resolved)) destination_ = resolved;
     }
     bool exists = stat(destination_.c_str(), &st) == 0;
+    // Renaming would replace a file that opening for writing refuses, and
+    // a file without write permission is read-only to DOS as well.
+    if (exists && S_ISREG(st.st_mode) &&
+        ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || access(destination_.c_str(), W_OK) != 0)) {
+        fail(EACCES);
+        return;
+    }
 
-    // A leading dot keeps the temporary file out of directory scans.
-    temporary_ = directory_of(destination_) + "/." + name_of(destination_) + ".XXXXXX";
+    // A leading dot keeps the temporary file out of directory scans; the
+    // name is cut so that a destination name of the longest length still
+    // leaves room for the temporary one.
+    std::string kept_name = name_of(destination_).substr(0, TEMPORARY_NAME_KEPT);
+    temporary_ = directory_of(destination_) + "/." + kept_name + ".XXXXXX";
     int fd = mkstemp(temporary_.data());
     if (fd < 0) {
         int e = errno;

@@ -17,7 +17,8 @@ public:
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
-    // False when the temporary file could not be created; error() says why.
+    // False when the temporary file could not be created or the destination
+    // is a read-only file; error() says why.
     bool is_open() const { return file_ != nullptr; }
 
     // Writes bytes; false once any write has failed (the failure sticks).

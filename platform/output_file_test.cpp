@@ -90,3 +90,25 @@ TEST(OutputFile, FailuresAreReportedAndLeaveNothingBehind) {
     EXPECT_FALSE(onto_dir.error().empty());
     EXPECT_EQ(dir.files(), (std::vector<std::string>{"target.ptx"}));
 }
+
+TEST(OutputFile, ReadOnlyFileIsNotReplaced) {
+    TempDir dir;
+    dir.write("locked.ptx", "old");
+    chmod(dir.file("locked.ptx").c_str(), 0444);
+    OutputFile out(dir.file("LOCKED.PTX"));
+    EXPECT_FALSE(out.write("new"));
+    EXPECT_FALSE(out.commit());
+    EXPECT_EQ(out.error(), "Permission denied");
+    EXPECT_EQ(dir.read("locked.ptx"), "old");
+    EXPECT_EQ(dir.files(), (std::vector<std::string>{"locked.ptx"}));
+}
+
+TEST(OutputFile, NameAsLongAsTheSystemAllows) {
+    TempDir dir;
+    const std::string name(255, 'n');
+    OutputFile out(dir.file(name));
+    EXPECT_TRUE(out.write("x"));
+    ASSERT_TRUE(out.commit()) << out.error();
+    EXPECT_EQ(dir.read(name), "x");
+    EXPECT_EQ(dir.files(), (std::vector<std::string>{name}));
+}

@@ -1,8 +1,14 @@
-// The failure paths that scrpack and scrarray share.
+// What scrpack and scrarray share: their failure paths, and one code for any image.
+#include "screen/screen_formats.h"
 #include "screen/test_images.h"
 #include "tests/support/run.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <array>
+#include <cstdio>
+#include <sstream>
 
 using namespace test_images;
 using testing_support::RunResult;
@@ -93,24 +99,56 @@ TEST(Converters, ShortDumpIsReportedAndWritesNothing) {
 
 TEST(Converters, OutputThatCannotBeWrittenIsReported) {
     for (const Converter& c : CONVERTERS) {
-        TempDir dir;
-        dir.write("TITLE.BSV", dump_of(filled_image()));
-        dir.mkdir("TITLE" + c.extension);
-        RunResult r = run_tool(c.program, dir, {"TITLE"});
-        EXPECT_EQ(r.status, 1) << c.program;
-        EXPECT_EQ(r.out, title_lines(c)) << c.program;
-        EXPECT_EQ(r.err, c.program + ": cannot write TITLE" + c.extension + ": Is a directory\n");
-        EXPECT_EQ(dir.files(), (std::vector<std::string>{"TITLE.BSV", "TITLE" + c.extension}));
+        const std::string out_name = "TITLE" + c.extension;
+        {
+            TempDir dir;
+            dir.write("TITLE.BSV", dump_of(filled_image()));
+            dir.mkdir(out_name);
+            RunResult r = run_tool(c.program, dir, {"TITLE"});
+            EXPECT_EQ(r.status, 1) << c.program;
+            EXPECT_EQ(r.out, title_lines(c)) << c.program;
+            EXPECT_EQ(r.err, c.program + ": cannot write " + out_name + ": Is a directory\n");
+            EXPECT_EQ(dir.files(), (std::vector<std::string>{"TITLE.BSV", out_name}));
+        }
+        {
+            TempDir dir;
+            dir.write("TITLE.BSV", dump_of(filled_image()));
+            dir.write(out_name, "keep me");
+            chmod(dir.file(out_name).c_str(), 0444);
+            RunResult r = run_tool(c.program, dir, {"TITLE"});
+            EXPECT_EQ(r.status, 1) << c.program;
+            EXPECT_EQ(r.out, title_lines(c)) << c.program;
+            EXPECT_EQ(r.err, c.program + ": cannot write " + out_name + ": Permission denied\n");
+            EXPECT_EQ(dir.read(out_name), "keep me") << c.program;
+            EXPECT_EQ(dir.files(), (std::vector<std::string>{"TITLE.BSV", out_name}));
+        }
     }
 }
 
-TEST(Converters, ArbitraryBytesAfterTheHeaderNeverCrash) {
+TEST(Converters, ArbitraryBytesAfterTheHeaderRoundTrip) {
     std::string image;
     for (int i = 0; i < 4000; ++i) image += static_cast<char>((i * 131 + i / 7) & 0xFF);
-    for (const Converter& c : CONVERTERS) {
-        TempDir dir;
-        dir.write("TITLE.BSV", dump_of(image) + std::string(3000, '\xFF'));
-        RunResult r = run_tool(c.program, dir, {"TITLE"});
-        EXPECT_EQ(r.status, 0) << c.program;
+    TempDir dir;
+    dir.write("TITLE.BSV", dump_of(image) + std::string(3000, '\xFF'));
+    for (const Converter& c : CONVERTERS) EXPECT_EQ(run_tool(c.program, dir, {"TITLE"}).status, 0) << c.program;
+
+    std::string ptx = dir.read("TITLE.PTX");
+    ASSERT_GT(ptx.size(), PTX_HEADER_SIZE);
+    std::string code = ptx.substr(PTX_HEADER_SIZE);
+    std::array<std::uint8_t, IMAGE_SIZE> decoded{};
+    decode_image(std::span(reinterpret_cast<const std::uint8_t*>(code.data()), code.size()), decoded);
+    EXPECT_EQ(std::string(decoded.begin(), decoded.end()), image);
+
+    // The array holds the same code as numbers, then its terminator 0.
+    std::istringstream inc(dir.read("TITLE.INC"));
+    std::string line, numbers;
+    std::getline(inc, line);
+    while (std::getline(inc, line)) numbers += line;
+    std::string expected;
+    for (unsigned char byte : code) {
+        char text[8];
+        std::snprintf(text, sizeof text, "%3d,", byte);
+        expected += text;
     }
+    EXPECT_EQ(numbers, expected + "0}; /* terminator */");
 }

@@ -116,3 +116,14 @@ TEST(Scrarray, ArrayNameIsTheBaseWithoutDriveOrDirectory) {
         EXPECT_EQ(inc.substr(0, inc.find('\n')), c.first_line);
     }
 }
+
+TEST(Scrarray, CommandEntryGivesTheArguments) {
+    TempDir dir;
+    dir.write("title.bsv", dump_of(filled_image()));
+    RunResult own = run_tool("scrarray", dir, {}, {"=SCRARRAY.EXE Title"});
+    EXPECT_EQ(own.status, 0);
+    EXPECT_EQ(own.out,
+              "scrarray - write a colour text screen dump as a C array\n\n"
+              "Input  File: Title.BSV\nOutput File: Title.INC\nDone!\n");
+    EXPECT_TRUE(dir.exists("Title.INC"));
+}

@@ -2,6 +2,7 @@
 #include "tests/support/run.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace test_images;
 using testing_support::RunResult;
@@ -75,6 +76,7 @@ TEST(Scrlines, AnyFileIsTakenAsADump) {
         dir.write("in", c.input);
         RunResult r = run_tool("scrlines", dir, {"in", "out", "3"});
         EXPECT_EQ(r.status, 0) << c.what;
+        EXPECT_EQ(r.out + r.err, "") << c.what;
         EXPECT_EQ(dir.read("out"), c.lines) << c.what;
     }
 }
@@ -118,5 +120,27 @@ TEST(Scrlines, FailuresNameTheFile) {
     RunResult no_dir = run_tool("scrlines", dir, {"DUMP.BSV", "nowhere\\OUT.TXT"});
     EXPECT_EQ(no_dir.status, 1);
     EXPECT_EQ(no_dir.err, "scrlines: cannot write nowhere\\OUT.TXT: No such file or directory\n");
+    EXPECT_EQ(no_dir.out, "");
     EXPECT_EQ(dir.files(), (std::vector<std::string>{"DUMP.BSV", "OUT.TXT"}));
+
+    dir.write("LOCKED.TXT", "keep me");
+    chmod(dir.file("LOCKED.TXT").c_str(), 0444);
+    RunResult locked = run_tool("scrlines", dir, {"DUMP.BSV", "LOCKED.TXT"});
+    EXPECT_EQ(locked.status, 1);
+    EXPECT_EQ(locked.out, "");
+    EXPECT_EQ(locked.err, "scrlines: cannot write LOCKED.TXT: Permission denied\n");
+    EXPECT_EQ(dir.read("LOCKED.TXT"), "keep me");
+}
+
+TEST(Scrlines, CommandEntryGivesTheArguments) {
+    TempDir dir;
+    dir.write("DUMP.BSV", dump_of(sample_image()));
+    RunResult own = run_tool("scrlines", dir, {"IGNORED"}, {"=scrlines DUMP.BSV OUT.TXT 1"});
+    EXPECT_EQ(own.status, 0);
+    EXPECT_EQ(own.out, "");
+    EXPECT_EQ(dir.read("OUT.TXT"), "HELLO\n");
+
+    RunResult stale = run_tool("scrlines", dir, {"DUMP.BSV", "MINE.TXT", "2"}, {"=scrpack x"});
+    EXPECT_EQ(stale.status, 0);
+    EXPECT_EQ(dir.read("MINE.TXT"), "HELLO\n \n");
 }

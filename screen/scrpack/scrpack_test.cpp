@@ -82,7 +82,7 @@ TEST(Scrpack, NameRules) {
         RunResult r = run_tool("scrpack", dir, {c.argument});
         EXPECT_EQ(r.status, 0) << c.argument;
         EXPECT_EQ(r.out, done(c.in_name, c.out_name)) << c.argument;
-        EXPECT_TRUE(dir.exists(c.out_file)) << c.argument;
+        EXPECT_EQ(dir.read(c.out_file), BLANK_PTX) << c.argument;
     }
 }
 
