@@ -34,6 +34,8 @@ void forget_input() {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     set_fatal_hook(end_input);
+    // The item arena, taken here, outlives every input.
+    init_item_table();
     first_input_block = blocks_handed_out();
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "make/items.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -14,6 +15,20 @@ namespace {
 Item* item_arena = nullptr;      // ITEM_TABLE_SIZE records, never moved
 int items_used = 0;
 Item* item_chains[ITEM_CHAINS];
+
+// For each item of the arena: which items its dependency list holds (a bit
+// each) and where the list ends, so that adding one is no walk of the list.
+std::uint64_t dependency_bits[ITEM_TABLE_SIZE][ITEM_TABLE_SIZE / 64];
+DependencyNode** dependency_tails[ITEM_TABLE_SIZE];
+bool dependency_tables_used = false;
+
+// The arena index of item, or -1 for an item outside the arena.
+std::ptrdiff_t arena_index(const Item* item) {
+    auto at = reinterpret_cast<std::uintptr_t>(item);
+    auto first = reinterpret_cast<std::uintptr_t>(item_arena);
+    if (!item_arena || at < first || at >= first + sizeof(Item) * static_cast<std::size_t>(items_used)) return -1;
+    return static_cast<std::ptrdiff_t>((at - first) / sizeof(Item));
+}
 
 bool is_white(unsigned char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
@@ -115,6 +130,11 @@ void init_item_table() {
     std::memset(static_cast<void*>(item_arena), 0, sizeof(Item) * ITEM_TABLE_SIZE);
     std::memset(item_chains, 0, sizeof item_chains);
     items_used = 0;
+    if (dependency_tables_used) {
+        std::memset(dependency_bits, 0, sizeof dependency_bits);
+        std::memset(dependency_tails, 0, sizeof dependency_tails);
+        dependency_tables_used = false;
+    }
 }
 
 int item_count() { return items_used; }
@@ -214,6 +234,28 @@ int file_time(const Item& item, FileInfo& result) {
 }
 
 void add_dependency(Item* item, Item* dependency) {
+    std::ptrdiff_t i = arena_index(item);
+    std::ptrdiff_t d = arena_index(dependency);
+    if (i >= 0 && d >= 0) {
+        dependency_tables_used = true;
+        std::uint64_t* bits = dependency_bits[i];
+        DependencyNode**& tail = dependency_tails[i];
+        if (!tail) {  // the first addition: take in what the list holds
+            for (tail = &item->deps; *tail; tail = &(*tail)->next) {
+                std::ptrdiff_t held = arena_index((*tail)->item);
+                if (held >= 0) bits[held / 64] |= std::uint64_t{1} << (held % 64);
+            }
+        }
+        std::uint64_t bit = std::uint64_t{1} << (d % 64);
+        if (bits[d / 64] & bit) return;
+        bits[d / 64] |= bit;
+        auto* node = static_cast<DependencyNode*>(alloc_mem(sizeof(DependencyNode)));
+        node->next = nullptr;
+        node->item = dependency;
+        *tail = node;
+        tail = &node->next;
+        return;
+    }
     DependencyNode** link = &item->deps;
     for (; *link; link = &(*link)->next) {
         if ((*link)->item == dependency) return;

@@ -4,7 +4,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -48,23 +47,42 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
     return result;
 }
 
-// posix_spawn with SIGINT at its default action and nothing blocked in the
-// child. 0 or an errno value.
+// Starts path with SIGINT at its default action and nothing blocked in the
+// child. 0 or an errno value. vfork and execve directly: posix_spawn resets
+// every signal's action in the child, a hundred system calls per command.
 int spawn(pid_t& pid, const std::string& path, std::vector<std::string> argv,
           std::vector<std::string> env) {
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    sigset_t defaults, mask;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGINT);
-    sigemptyset(&mask);
-    posix_spawnattr_setsigdefault(&attr, &defaults);
-    posix_spawnattr_setsigmask(&attr, &mask);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
     std::vector<char*> args = pointers(argv);
     std::vector<char*> envp = pointers(env);
-    int rc = posix_spawn(&pid, path.c_str(), nullptr, &attr, args.data(), envp.data());
-    posix_spawnattr_destroy(&attr);
+    struct sigaction default_action {};
+    default_action.sa_handler = SIG_DFL;
+    sigemptyset(&default_action.sa_mask);
+    sigset_t all, none, saved_mask;
+    sigfillset(&all);
+    sigemptyset(&none);
+    // No handler may run in the child while it shares this process's memory.
+    sigprocmask(SIG_SETMASK, &all, &saved_mask);
+    // The child shares memory until execve: it writes only this, and calls
+    // only async-signal-safe functions.
+    volatile int exec_error = 0;
+    const char* file = path.c_str();
+    pid_t child = vfork();
+    if (child == 0) {
+        sigaction(SIGINT, &default_action, nullptr);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        execve(file, args.data(), envp.data());
+        exec_error = errno;
+        _exit(127);
+    }
+    int rc = child < 0 ? errno : 0;
+    sigprocmask(SIG_SETMASK, &saved_mask, nullptr);
+    if (child > 0 && exec_error != 0) {
+        rc = exec_error;
+        int status;
+        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    pid = child;
     return rc;
 }
 
