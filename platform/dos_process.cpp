@@ -212,8 +212,10 @@ char dos_switch_character() { return '-'; }
 const std::vector<std::string>& dos_environment() {
     static const std::vector<std::string> entries = [] {
         std::vector<std::string> list;
-        // An empty entry ends the list too: the start-up may have cut the
-        // command entry by overwriting its '='.
+        // A "=" entry ends the list: it carries a command line, and what
+        // stands behind it is no part of this program's environment. (The
+        // start-up normally has removed it already.) An empty entry is no
+        // variable either.
         for (char** e = environ; e && *e && **e != '=' && **e != '\0'; ++e) list.emplace_back(*e);
         return list;
     }();
