@@ -12,6 +12,7 @@
 #include <ctime>
 #include <limits>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
@@ -39,6 +40,7 @@ struct DirectoryIndex {
     timespec mtime{};
     bool trusted = false;
     std::unordered_map<std::string, std::string> by_form;
+    std::unordered_set<std::string> names;  // every name, for exact matches
 };
 
 std::unordered_map<std::string, DirectoryIndex> index_cache;
@@ -52,24 +54,34 @@ bool same_time(const timespec& a, const timespec& b) {
 // index is only trusted once its directory's time stamp is safely in the past.
 constexpr std::time_t RACY_SECONDS = 2;
 
-const DirectoryIndex* directory_index(const std::string& directory) {
+bool trusted_and_current(const DirectoryIndex& index, const struct stat& st) {
+    return index.trusted && index.device == st.st_dev && index.inode == st.st_ino &&
+           same_time(index.mtime, st.st_mtim);
+}
+
+// known: the directory's stat when the caller has it.
+const DirectoryIndex* directory_index(const std::string& directory, const struct stat* known = nullptr) {
     struct stat st;
-    if (stat(directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
+    if (known)
+        st = *known;
+    else if (stat(directory.c_str(), &st) != 0)
+        return nullptr;
+    if (!S_ISDIR(st.st_mode)) return nullptr;
     DirectoryIndex& index = index_cache[directory];
-    if (index.trusted && index.device == st.st_dev && index.inode == st.st_ino &&
-        same_time(index.mtime, st.st_mtim))
-        return &index;
+    if (trusted_and_current(index, st)) return &index;
 
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
     DIR* dir = opendir(directory.c_str());
     if (!dir) return nullptr;
     index.by_form.clear();
+    index.names.clear();
     while (dirent* entry = readdir(dir)) {
         std::string name = entry->d_name;
         if (name == "." || name == "..") continue;
         auto [it, inserted] = index.by_form.try_emplace(dos_form(name), name);
         if (!inserted && name < it->second) it->second = name;
+        index.names.insert(std::move(name));
     }
     closedir(dir);
     index.device = st.st_dev;
@@ -236,20 +248,46 @@ std::string dos_posix_path(std::string_view dos_path) {
     return path;
 }
 
-std::optional<std::string> dos_lookup(std::string_view dos_path) {
-    std::string path = dos_posix_path(dos_path);
-    if (path.empty()) return std::nullopt;
-    struct stat st;
-    if (lstat(path.c_str(), &st) == 0) return path;
-    SplitPath split = split_posix_path(path);
-    if (split.name.empty()) return std::nullopt;
-    const DirectoryIndex* index = directory_index(split.directory);
-    if (!index) return std::nullopt;
-    auto it = index->by_form.find(dos_form(split.name));
-    if (it == index->by_form.end()) return std::nullopt;
+namespace {
+
+std::optional<std::string> found_by_form(const DirectoryIndex& index, const std::string& path,
+                                         const SplitPath& split) {
+    auto it = index.by_form.find(dos_form(split.name));
+    if (it == index.by_form.end()) return std::nullopt;
     if (split.directory == "." && path.find('/') == std::string::npos) return it->second;
     if (split.directory == "/") return "/" + it->second;
     return split.directory + "/" + it->second;
+}
+
+}  // namespace
+
+std::optional<std::string> dos_lookup(std::string_view dos_path) {
+    std::string path = dos_posix_path(dos_path);
+    if (path.empty()) return std::nullopt;
+    SplitPath split = split_posix_path(path);
+    // In a directory whose index was trusted, one look at the directory
+    // answers both the exact name and the DOS form while the index is
+    // current (a program search tries four names in each directory).
+    struct stat dir_st;
+    bool dir_known = false;
+    if (!split.name.empty() && split.name != "." && split.name != "..") {
+        auto cached = index_cache.find(split.directory);
+        if (cached != index_cache.end() && cached->second.trusted &&
+            stat(split.directory.c_str(), &dir_st) == 0) {
+            dir_known = true;
+            const DirectoryIndex& index = cached->second;
+            if (S_ISDIR(dir_st.st_mode) && trusted_and_current(index, dir_st)) {
+                if (index.names.count(split.name)) return path;
+                return found_by_form(index, path, split);
+            }
+        }
+    }
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0) return path;
+    if (split.name.empty()) return std::nullopt;
+    const DirectoryIndex* index = directory_index(split.directory, dir_known ? &dir_st : nullptr);
+    if (!index) return std::nullopt;
+    return found_by_form(*index, path, split);
 }
 
 std::string dos_create_path(std::string_view dos_path) {
