@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -98,6 +99,13 @@ bool hidden_from_scan(std::string_view name) {
     return false;
 }
 
+// The first bytes of a name (at most 8) as a big-endian number, zero-padded.
+std::uint64_t big_endian_prefix(const char* name, std::size_t length) {
+    std::uint64_t prefix = 0;
+    for (std::size_t i = 0; i < 8; ++i) prefix = (prefix << 8) | (i < length ? static_cast<unsigned char>(name[i]) : 0);
+    return prefix;
+}
+
 // DOS time and date words of a local time (tm valid when converted).
 void time_words(bool converted, const std::tm& tm, std::int64_t mtime, std::uint16_t& time,
                 std::uint16_t& date) {
@@ -164,13 +172,14 @@ public:
         std::int64_t local = static_cast<std::int64_t>(t) + offset_;
         std::int64_t days = (local >= 0 ? local : local - 86399) / 86400;
         std::int64_t seconds = local - days * 86400;
-        std::int64_t year;
-        int month, day;
-        civil_from_days(days, year, month, day);
+        if (days != day_) {
+            day_ = days;
+            civil_from_days(days, year_, month_, mday_);
+        }
         tm = {};
-        tm.tm_year = static_cast<int>(year - 1900);
-        tm.tm_mon = month - 1;
-        tm.tm_mday = day;
+        tm.tm_year = static_cast<int>(year_ - 1900);
+        tm.tm_mon = month_ - 1;
+        tm.tm_mday = mday_;
         tm.tm_hour = static_cast<int>(seconds / 3600);
         tm.tm_min = static_cast<int>(seconds / 60 % 60);
         tm.tm_sec = static_cast<int>(seconds % 60);
@@ -187,6 +196,10 @@ private:
     bool steady_ = false;
     std::time_t start_ = 0;
     std::int64_t offset_ = 0;
+    std::int64_t day_ = std::numeric_limits<std::int64_t>::min();  // the local day last converted
+    std::int64_t year_ = 0;
+    int month_ = 0;
+    int mday_ = 0;
 };
 
 // The 8.3 fields of the entries delivered so far, for finding repeats: an
@@ -206,8 +219,11 @@ public:
         Key key;
         std::memcpy(key.bytes, e.name, 8);
         std::memcpy(key.bytes + 8, e.ext, 3);
-        std::uint64_t hash = 14695981039346656037ull;
-        for (unsigned char c : key.bytes) hash = (hash ^ c) * 1099511628211ull;
+        std::uint64_t head = 0, tail = 0;
+        std::memcpy(&head, key.bytes, 8);
+        std::memcpy(&tail, key.bytes + 8, 3);
+        std::uint64_t hash = (head ^ (tail * 0x9E3779B97F4A7C15ull)) * 0xFF51AFD7ED558CCDull;
+        hash ^= hash >> 32;
         std::size_t mask = slots_.size() - 1;
         for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
             if (slots_[i] == 0) {
@@ -317,15 +333,21 @@ std::vector<DosDirEntry> dos_search_directory() {
     std::vector<DosDirEntry> entries;
     DIR* dir = opendir(".");
     if (!dir) return entries;
-    // All names in one buffer: sorting views into it moves no strings.
+    // All names in one buffer; what is sorted is a small key per name: the
+    // first 8 bytes, big-endian, compare as the bytes do (names hold no NUL,
+    // so a short name's zero padding sorts first).
     struct Candidate {
-        std::uint64_t prefix;  // the first 8 bytes, big-endian: compares as the bytes do
         std::size_t offset;
         std::size_t length;
         std::int64_t mtime;
     };
+    struct Key {
+        std::uint64_t prefix;
+        std::size_t index;  // into candidates
+    };
     std::string names;
     std::vector<Candidate> candidates;
+    std::vector<Key> keys;
     int dir_fd = dirfd(dir);
     while (dirent* entry = readdir(dir)) {
         const char* name = entry->d_name;
@@ -335,17 +357,23 @@ std::vector<DosDirEntry> dos_search_directory() {
         struct stat st;
         if (fstatat(dir_fd, name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
         std::uint64_t prefix = 0;
-        for (std::size_t i = 0; i < 8; ++i)
-            prefix = (prefix << 8) | (i < length ? static_cast<unsigned char>(name[i]) : 0);
-        candidates.push_back({prefix, names.size(), length, static_cast<std::int64_t>(st.st_mtim.tv_sec)});
+        if (length >= 8) {
+            std::memcpy(&prefix, name, 8);
+            if constexpr (std::endian::native == std::endian::little) prefix = __builtin_bswap64(prefix);
+            else if constexpr (std::endian::native != std::endian::big)
+                prefix = big_endian_prefix(name, 8);
+        } else {
+            prefix = big_endian_prefix(name, length);
+        }
+        keys.push_back({prefix, candidates.size()});
+        candidates.push_back({names.size(), length, static_cast<std::int64_t>(st.st_mtim.tv_sec)});
         names.append(name, length);
     }
     closedir(dir);
     auto view = [&names](const Candidate& c) { return std::string_view(names).substr(c.offset, c.length); };
-    // Names hold no NUL bytes, so a short name's zero padding sorts first.
-    std::sort(candidates.begin(), candidates.end(), [&view](const Candidate& a, const Candidate& b) {
+    std::sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
         if (a.prefix != b.prefix) return a.prefix < b.prefix;
-        return view(a) < view(b);
+        return view(candidates[a.index]) < view(candidates[b.index]);
     });
 
     // Each DOS form once, the first in byte order. The 8.3 fields written out
@@ -353,7 +381,8 @@ std::vector<DosDirEntry> dos_search_directory() {
     FormSet delivered(candidates.size());
     LocalClock clock;
     entries.reserve(candidates.size());
-    for (const Candidate& c : candidates) {
+    for (const Key& k : keys) {
+        const Candidate& c = candidates[k.index];
         std::string_view name = view(c);
         DosDirEntry e;
         std::fill(std::begin(e.name), std::end(e.name), ' ');
