@@ -228,7 +228,7 @@ public:
         for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
             if (slots_[i] == 0) {
                 keys_.push_back(key);
-                slots_[i] = keys_.size();
+                slots_[i] = static_cast<std::uint32_t>(keys_.size());
                 return true;
             }
             if (std::memcmp(keys_[slots_[i] - 1].bytes, key.bytes, sizeof key.bytes) == 0) return false;
@@ -240,7 +240,7 @@ private:
         char bytes[11];
     };
     std::vector<Key> keys_;
-    std::vector<std::size_t> slots_;  // 1 + index into keys_, 0 when free
+    std::vector<std::uint32_t> slots_;  // 1 + index into keys_, 0 when free
 };
 
 }  // namespace
@@ -349,6 +349,17 @@ std::vector<DosDirEntry> dos_search_directory() {
     std::vector<Candidate> candidates;
     std::vector<Key> keys;
     int dir_fd = dirfd(dir);
+    // Room for every entry the directory's size allows (at least 16 bytes
+    // each), so that the lists are not copied as they grow; what stays
+    // unused is never touched.
+    struct stat dir_st;
+    if (fstat(dir_fd, &dir_st) == 0 && dir_st.st_size > 0) {
+        auto size = static_cast<std::size_t>(dir_st.st_size);
+        std::size_t estimate = std::min<std::size_t>(size / 16 + 16, std::size_t{1} << 16);
+        candidates.reserve(estimate);
+        keys.reserve(estimate);
+        names.reserve(std::min<std::size_t>(size, std::size_t{1} << 20));
+    }
     while (dirent* entry = readdir(dir)) {
         const char* name = entry->d_name;
         std::size_t length = std::strlen(name);
