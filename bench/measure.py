@@ -13,7 +13,7 @@ import time
 root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "bench", "out")
 rounds = int(os.environ.get("ROUNDS", "21"))
-full_rounds = int(os.environ.get("FULL_ROUNDS", "7"))
+full_rounds = int(os.environ.get("FULL_ROUNDS", "11"))
 
 ours = os.environ.get("OURS", os.path.join(root, "build", "bin", "make"))
 MAKES = [

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <string>
 
 #include "make/dos.h"
@@ -16,11 +17,16 @@ Item* item_arena = nullptr;      // ITEM_TABLE_SIZE records, never moved
 int items_used = 0;
 Item* item_chains[ITEM_CHAINS];
 
-// For each item of the arena: which items its dependency list holds (a bit
-// each) and where the list ends, so that adding one is no walk of the list.
-std::uint64_t dependency_bits[ITEM_TABLE_SIZE][ITEM_TABLE_SIZE / 64];
-DependencyNode** dependency_tails[ITEM_TABLE_SIZE];
-bool dependency_tables_used = false;
+// Long dependency lists of arena items: which items such a list holds (a
+// bit each) and where it ends, so that adding one is no walk of the list.
+// Short lists are walked; they would only spread writes over more pages.
+constexpr int LONG_LIST = 8;
+struct LongList {
+    std::uint64_t bits[ITEM_TABLE_SIZE / 64];
+    DependencyNode** tail;
+};
+std::deque<LongList> long_list_pool;
+LongList* long_lists[ITEM_TABLE_SIZE];
 
 // The arena index of item, or -1 for an item outside the arena.
 std::ptrdiff_t arena_index(const Item* item) {
@@ -130,10 +136,9 @@ void init_item_table() {
     std::memset(static_cast<void*>(item_arena), 0, sizeof(Item) * ITEM_TABLE_SIZE);
     std::memset(item_chains, 0, sizeof item_chains);
     items_used = 0;
-    if (dependency_tables_used) {
-        std::memset(dependency_bits, 0, sizeof dependency_bits);
-        std::memset(dependency_tails, 0, sizeof dependency_tails);
-        dependency_tables_used = false;
+    if (!long_list_pool.empty()) {
+        long_list_pool.clear();
+        std::memset(long_lists, 0, sizeof long_lists);
     }
 }
 
@@ -236,32 +241,34 @@ int file_time(const Item& item, FileInfo& result) {
 void add_dependency(Item* item, Item* dependency) {
     std::ptrdiff_t i = arena_index(item);
     std::ptrdiff_t d = arena_index(dependency);
-    if (i >= 0 && d >= 0) {
-        dependency_tables_used = true;
-        std::uint64_t* bits = dependency_bits[i];
-        DependencyNode**& tail = dependency_tails[i];
-        if (!tail) {  // the first addition: take in what the list holds
-            for (tail = &item->deps; *tail; tail = &(*tail)->next) {
-                std::ptrdiff_t held = arena_index((*tail)->item);
-                if (held >= 0) bits[held / 64] |= std::uint64_t{1} << (held % 64);
-            }
-        }
+    LongList* list = i >= 0 && d >= 0 ? long_lists[i] : nullptr;
+    if (list) {
         std::uint64_t bit = std::uint64_t{1} << (d % 64);
-        if (bits[d / 64] & bit) return;
-        bits[d / 64] |= bit;
+        if (list->bits[d / 64] & bit) return;
+        list->bits[d / 64] |= bit;
         auto* node = static_cast<DependencyNode*>(alloc_mem(sizeof(DependencyNode)));
         node->next = nullptr;
         node->item = dependency;
-        *tail = node;
-        tail = &node->next;
+        *list->tail = node;
+        list->tail = &node->next;
         return;
     }
     DependencyNode** link = &item->deps;
-    for (; *link; link = &(*link)->next) {
+    int length = 0;
+    for (; *link; link = &(*link)->next, ++length) {
         if ((*link)->item == dependency) return;
     }
     auto* node = static_cast<DependencyNode*>(alloc_mem(sizeof(DependencyNode)));
     node->next = nullptr;
     node->item = dependency;
     *link = node;
+    if (i >= 0 && d >= 0 && length + 1 >= LONG_LIST) {
+        list = &long_list_pool.emplace_back();
+        for (const DependencyNode* held = item->deps; held; held = held->next) {
+            std::ptrdiff_t h = arena_index(held->item);
+            if (h >= 0) list->bits[h / 64] |= std::uint64_t{1} << (h % 64);
+        }
+        list->tail = &node->next;
+        long_lists[i] = list;
+    }
 }

@@ -7,11 +7,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <limits>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
@@ -39,6 +41,7 @@ struct DirectoryIndex {
     timespec mtime{};
     bool trusted = false;
     std::unordered_map<std::string, std::string> by_form;
+    std::unordered_set<std::string> names;  // every name, for exact matches
 };
 
 std::unordered_map<std::string, DirectoryIndex> index_cache;
@@ -52,24 +55,34 @@ bool same_time(const timespec& a, const timespec& b) {
 // index is only trusted once its directory's time stamp is safely in the past.
 constexpr std::time_t RACY_SECONDS = 2;
 
-const DirectoryIndex* directory_index(const std::string& directory) {
+bool trusted_and_current(const DirectoryIndex& index, const struct stat& st) {
+    return index.trusted && index.device == st.st_dev && index.inode == st.st_ino &&
+           same_time(index.mtime, st.st_mtim);
+}
+
+// known: the directory's stat when the caller has it.
+const DirectoryIndex* directory_index(const std::string& directory, const struct stat* known = nullptr) {
     struct stat st;
-    if (stat(directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
+    if (known)
+        st = *known;
+    else if (stat(directory.c_str(), &st) != 0)
+        return nullptr;
+    if (!S_ISDIR(st.st_mode)) return nullptr;
     DirectoryIndex& index = index_cache[directory];
-    if (index.trusted && index.device == st.st_dev && index.inode == st.st_ino &&
-        same_time(index.mtime, st.st_mtim))
-        return &index;
+    if (trusted_and_current(index, st)) return &index;
 
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
     DIR* dir = opendir(directory.c_str());
     if (!dir) return nullptr;
     index.by_form.clear();
+    index.names.clear();
     while (dirent* entry = readdir(dir)) {
         std::string name = entry->d_name;
         if (name == "." || name == "..") continue;
         auto [it, inserted] = index.by_form.try_emplace(dos_form(name), name);
         if (!inserted && name < it->second) it->second = name;
+        index.names.insert(std::move(name));
     }
     closedir(dir);
     index.device = st.st_dev;
@@ -84,6 +97,13 @@ bool hidden_from_scan(std::string_view name) {
     for (unsigned char c : name)
         if (c <= 0x20 || c == 0x7F) return true;
     return false;
+}
+
+// The first bytes of a name (at most 8) as a big-endian number, zero-padded.
+std::uint64_t big_endian_prefix(const char* name, std::size_t length) {
+    std::uint64_t prefix = 0;
+    for (std::size_t i = 0; i < 8; ++i) prefix = (prefix << 8) | (i < length ? static_cast<unsigned char>(name[i]) : 0);
+    return prefix;
 }
 
 // DOS time and date words of a local time (tm valid when converted).
@@ -152,13 +172,14 @@ public:
         std::int64_t local = static_cast<std::int64_t>(t) + offset_;
         std::int64_t days = (local >= 0 ? local : local - 86399) / 86400;
         std::int64_t seconds = local - days * 86400;
-        std::int64_t year;
-        int month, day;
-        civil_from_days(days, year, month, day);
+        if (days != day_) {
+            day_ = days;
+            civil_from_days(days, year_, month_, mday_);
+        }
         tm = {};
-        tm.tm_year = static_cast<int>(year - 1900);
-        tm.tm_mon = month - 1;
-        tm.tm_mday = day;
+        tm.tm_year = static_cast<int>(year_ - 1900);
+        tm.tm_mon = month_ - 1;
+        tm.tm_mday = mday_;
         tm.tm_hour = static_cast<int>(seconds / 3600);
         tm.tm_min = static_cast<int>(seconds / 60 % 60);
         tm.tm_sec = static_cast<int>(seconds % 60);
@@ -175,6 +196,10 @@ private:
     bool steady_ = false;
     std::time_t start_ = 0;
     std::int64_t offset_ = 0;
+    std::int64_t day_ = std::numeric_limits<std::int64_t>::min();  // the local day last converted
+    std::int64_t year_ = 0;
+    int month_ = 0;
+    int mday_ = 0;
 };
 
 // The 8.3 fields of the entries delivered so far, for finding repeats: an
@@ -194,13 +219,16 @@ public:
         Key key;
         std::memcpy(key.bytes, e.name, 8);
         std::memcpy(key.bytes + 8, e.ext, 3);
-        std::uint64_t hash = 14695981039346656037ull;
-        for (unsigned char c : key.bytes) hash = (hash ^ c) * 1099511628211ull;
+        std::uint64_t head = 0, tail = 0;
+        std::memcpy(&head, key.bytes, 8);
+        std::memcpy(&tail, key.bytes + 8, 3);
+        std::uint64_t hash = (head ^ (tail * 0x9E3779B97F4A7C15ull)) * 0xFF51AFD7ED558CCDull;
+        hash ^= hash >> 32;
         std::size_t mask = slots_.size() - 1;
         for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
             if (slots_[i] == 0) {
                 keys_.push_back(key);
-                slots_[i] = keys_.size();
+                slots_[i] = static_cast<std::uint32_t>(keys_.size());
                 return true;
             }
             if (std::memcmp(keys_[slots_[i] - 1].bytes, key.bytes, sizeof key.bytes) == 0) return false;
@@ -212,7 +240,7 @@ private:
         char bytes[11];
     };
     std::vector<Key> keys_;
-    std::vector<std::size_t> slots_;  // 1 + index into keys_, 0 when free
+    std::vector<std::uint32_t> slots_;  // 1 + index into keys_, 0 when free
 };
 
 }  // namespace
@@ -236,20 +264,46 @@ std::string dos_posix_path(std::string_view dos_path) {
     return path;
 }
 
-std::optional<std::string> dos_lookup(std::string_view dos_path) {
-    std::string path = dos_posix_path(dos_path);
-    if (path.empty()) return std::nullopt;
-    struct stat st;
-    if (lstat(path.c_str(), &st) == 0) return path;
-    SplitPath split = split_posix_path(path);
-    if (split.name.empty()) return std::nullopt;
-    const DirectoryIndex* index = directory_index(split.directory);
-    if (!index) return std::nullopt;
-    auto it = index->by_form.find(dos_form(split.name));
-    if (it == index->by_form.end()) return std::nullopt;
+namespace {
+
+std::optional<std::string> found_by_form(const DirectoryIndex& index, const std::string& path,
+                                         const SplitPath& split) {
+    auto it = index.by_form.find(dos_form(split.name));
+    if (it == index.by_form.end()) return std::nullopt;
     if (split.directory == "." && path.find('/') == std::string::npos) return it->second;
     if (split.directory == "/") return "/" + it->second;
     return split.directory + "/" + it->second;
+}
+
+}  // namespace
+
+std::optional<std::string> dos_lookup(std::string_view dos_path) {
+    std::string path = dos_posix_path(dos_path);
+    if (path.empty()) return std::nullopt;
+    SplitPath split = split_posix_path(path);
+    // In a directory whose index was trusted, one look at the directory
+    // answers both the exact name and the DOS form while the index is
+    // current (a program search tries four names in each directory).
+    struct stat dir_st;
+    bool dir_known = false;
+    if (!split.name.empty() && split.name != "." && split.name != "..") {
+        auto cached = index_cache.find(split.directory);
+        if (cached != index_cache.end() && cached->second.trusted &&
+            stat(split.directory.c_str(), &dir_st) == 0) {
+            dir_known = true;
+            const DirectoryIndex& index = cached->second;
+            if (S_ISDIR(dir_st.st_mode) && trusted_and_current(index, dir_st)) {
+                if (index.names.count(split.name)) return path;
+                return found_by_form(index, path, split);
+            }
+        }
+    }
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0) return path;
+    if (split.name.empty()) return std::nullopt;
+    const DirectoryIndex* index = directory_index(split.directory, dir_known ? &dir_st : nullptr);
+    if (!index) return std::nullopt;
+    return found_by_form(*index, path, split);
 }
 
 std::string dos_create_path(std::string_view dos_path) {
@@ -279,16 +333,33 @@ std::vector<DosDirEntry> dos_search_directory() {
     std::vector<DosDirEntry> entries;
     DIR* dir = opendir(".");
     if (!dir) return entries;
-    // All names in one buffer: sorting views into it moves no strings.
+    // All names in one buffer; what is sorted is a small key per name: the
+    // first 8 bytes, big-endian, compare as the bytes do (names hold no NUL,
+    // so a short name's zero padding sorts first).
     struct Candidate {
-        std::uint64_t prefix;  // the first 8 bytes, big-endian: compares as the bytes do
         std::size_t offset;
         std::size_t length;
         std::int64_t mtime;
     };
+    struct Key {
+        std::uint64_t prefix;
+        std::size_t index;  // into candidates
+    };
     std::string names;
     std::vector<Candidate> candidates;
+    std::vector<Key> keys;
     int dir_fd = dirfd(dir);
+    // Room for every entry the directory's size allows (at least 16 bytes
+    // each), so that the lists are not copied as they grow; what stays
+    // unused is never touched.
+    struct stat dir_st;
+    if (fstat(dir_fd, &dir_st) == 0 && dir_st.st_size > 0) {
+        auto size = static_cast<std::size_t>(dir_st.st_size);
+        std::size_t estimate = std::min<std::size_t>(size / 16 + 16, std::size_t{1} << 16);
+        candidates.reserve(estimate);
+        keys.reserve(estimate);
+        names.reserve(std::min<std::size_t>(size, std::size_t{1} << 20));
+    }
     while (dirent* entry = readdir(dir)) {
         const char* name = entry->d_name;
         std::size_t length = std::strlen(name);
@@ -297,17 +368,23 @@ std::vector<DosDirEntry> dos_search_directory() {
         struct stat st;
         if (fstatat(dir_fd, name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
         std::uint64_t prefix = 0;
-        for (std::size_t i = 0; i < 8; ++i)
-            prefix = (prefix << 8) | (i < length ? static_cast<unsigned char>(name[i]) : 0);
-        candidates.push_back({prefix, names.size(), length, static_cast<std::int64_t>(st.st_mtim.tv_sec)});
+        if (length >= 8) {
+            std::memcpy(&prefix, name, 8);
+            if constexpr (std::endian::native == std::endian::little) prefix = __builtin_bswap64(prefix);
+            else if constexpr (std::endian::native != std::endian::big)
+                prefix = big_endian_prefix(name, 8);
+        } else {
+            prefix = big_endian_prefix(name, length);
+        }
+        keys.push_back({prefix, candidates.size()});
+        candidates.push_back({names.size(), length, static_cast<std::int64_t>(st.st_mtim.tv_sec)});
         names.append(name, length);
     }
     closedir(dir);
     auto view = [&names](const Candidate& c) { return std::string_view(names).substr(c.offset, c.length); };
-    // Names hold no NUL bytes, so a short name's zero padding sorts first.
-    std::sort(candidates.begin(), candidates.end(), [&view](const Candidate& a, const Candidate& b) {
+    std::sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
         if (a.prefix != b.prefix) return a.prefix < b.prefix;
-        return view(a) < view(b);
+        return view(candidates[a.index]) < view(candidates[b.index]);
     });
 
     // Each DOS form once, the first in byte order. The 8.3 fields written out
@@ -315,7 +392,8 @@ std::vector<DosDirEntry> dos_search_directory() {
     FormSet delivered(candidates.size());
     LocalClock clock;
     entries.reserve(candidates.size());
-    for (const Candidate& c : candidates) {
+    for (const Key& k : keys) {
+        const Candidate& c = candidates[k.index];
         std::string_view name = view(c);
         DosDirEntry e;
         std::fill(std::begin(e.name), std::end(e.name), ' ');

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <optional>
 #include <string>
 
 using testing_support::TempDir;
@@ -110,6 +111,36 @@ TEST(DosLookup, OldDirectoryIndexStillSeesChanges) {
     EXPECT_EQ(dos_lookup(d + "/B.TXT"), std::nullopt);  // index built and trusted
     dir.write("b.txt", "b");
     EXPECT_EQ(dos_lookup(d + "/B.TXT"), d + "/b.txt");
+}
+
+TEST(DosLookup, TrustedIndexAnswersAsTheDirectoryWould) {
+    TempDir dir;
+    dir.write("title.bsv", "a");
+    dir.write("Makefile", "m");
+    dir.write("MAKEFILE", "M");
+    dir.mkdir("Screens");
+    ASSERT_EQ(symlink("nowhere", dir.file("dangling.c").c_str()), 0);
+    dir.set_mtime(".", utc(2000, 1, 1, 0, 0, 0));
+    std::string d = dir.path();
+    struct Case {
+        std::string asked;
+        std::optional<std::string> found;
+    } cases[] = {
+        {d + "/TITLE.BSV", d + "/title.bsv"}, {d + "/title.bsv", d + "/title.bsv"},
+        {d + "/makefile.", d + "/MAKEFILE"},  {d + "/Makefile", d + "/Makefile"},
+        {d + "/screens", d + "/Screens"},     {d + "/dangling.c", d + "/dangling.c"},
+        {d + "/DANGLING.C", d + "/dangling.c"}, {d + "/.", d + "/."},
+        {d + "/..", d + "/.."},               {d + "/missing", std::nullopt},
+        {d + "/title.bsv/x", std::nullopt},
+    };
+    for (int round = 0; round < 2; ++round)  // the first builds the index, the second uses it
+        for (const Case& c : cases) EXPECT_EQ(dos_lookup(c.asked), c.found) << c.asked << " round " << round;
+    ASSERT_EQ(unlink(dir.file("title.bsv").c_str()), 0);
+    EXPECT_EQ(dos_lookup(d + "/title.bsv"), std::nullopt);
+    dir.set_mtime(".", utc(2000, 1, 1, 0, 0, 0));
+    EXPECT_EQ(dos_lookup(d + "/Makefile"), d + "/Makefile");
+    dir.write("title.bsv", "b");
+    EXPECT_EQ(dos_lookup(d + "/title.bsv"), d + "/title.bsv");
 }
 
 TEST(DosCreatePath, ReplacesTheEntryFoundElseTheNameAsWritten) {
