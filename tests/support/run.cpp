@@ -35,6 +35,9 @@ std::vector<std::string> base_env() {
 RunResult run(const std::string& program, const std::vector<std::string>& args,
               const RunOptions& options, const std::string& argv0) {
     RunResult result;
+    // A program may end without reading its input; writing the rest must
+    // then fail with EPIPE rather than kill the test.
+    signal(SIGPIPE, SIG_IGN);
     int in_pipe[2], out_pipe[2], err_pipe[2];
     if (pipe2(in_pipe, O_CLOEXEC) != 0 || pipe2(out_pipe, O_CLOEXEC) != 0 ||
         pipe2(err_pipe, O_CLOEXEC) != 0) {
