@@ -1,6 +1,7 @@
 #include "screen/tools.h"
 
 #include "platform/dos.h"
+#include "platform/output_file.h"
 #include "platform/startup.h"
 
 #include <cerrno>
@@ -89,4 +90,10 @@ int converter_main(int argc, char** argv, std::string_view program, void (*show_
         if (result != REPORTED) show_usage();
         return 1;
     });
+}
+
+bool commit_output(std::string_view program, OutputFile& out, const std::string& output_name) {
+    if (out.commit()) return true;
+    report(program, "cannot write " + output_name + ": " + out.error());
+    return false;
 }

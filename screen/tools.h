@@ -4,6 +4,8 @@
 
 #include "screen/screen_formats.h"
 
+class OutputFile;
+
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -27,6 +29,10 @@ bool read_screen_dump(std::string_view dos_name, ScreenDump& dump);
 
 // "program: message" on standard error, after what standard output holds.
 void report(std::string_view program, const std::string& message);
+
+// Renames a finished output file into place; false, with a message naming
+// the file, when it could not be written.
+bool commit_output(std::string_view program, OutputFile& out, const std::string& output_name);
 
 // Results of a converter's convert_dump besides 0 (written).
 constexpr int CANNOT_OPEN = -1;

@@ -58,10 +58,7 @@ int convert_dump(const std::string& input_name, const std::string& output_name, 
         encode_plane(plane, emit);
     }
     out.write("\n0}; /* terminator */\n");
-    if (!out.commit()) {
-        report(PROGRAM, "cannot write " + output_name + ": " + out.error());
-        return REPORTED;
-    }
+    if (!commit_output(PROGRAM, out, output_name)) return REPORTED;
     std::fputs("Done!\n", stdout);
     return 0;
 }

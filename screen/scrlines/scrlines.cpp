@@ -47,11 +47,7 @@ int convert(const std::string& input_name, const std::string& output_name, long 
         out.write(row_text(*dump, static_cast<std::size_t>(row)));
         out.write("\n");
     }
-    if (!out.commit()) {
-        report(PROGRAM, "cannot write " + output_name + ": " + out.error());
-        return 1;
-    }
-    return 0;
+    return commit_output(PROGRAM, out, output_name) ? 0 : 1;
 }
 
 }  // namespace

@@ -38,10 +38,7 @@ int convert_dump(const std::string& input_name, const std::string& output_name) 
         extract_plane(dump->image, p, plane);
         if (encode_plane(plane, emit) == 0) break;
     }
-    if (!out.commit()) {
-        report(PROGRAM, "cannot write " + output_name + ": " + out.error());
-        return REPORTED;
-    }
+    if (!commit_output(PROGRAM, out, output_name)) return REPORTED;
     std::fputs("Done!\n", stdout);
     return 0;
 }
