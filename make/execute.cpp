@@ -42,22 +42,28 @@ char* take_file_name(char* p)
     return end;
 }
 
+// Makes the opened handle the standard one and closes it; 0, or -1 with the
+// failure message when the file could not be opened or installed. Forcing
+// the handle onto the standard number rather than relying on the lowest
+// free one leaves no doubt that the started program inherits it.
+int install_handle(int handle, int standard, const char* failure)
+{
+    if (handle == -1 || dos_force_duplicate(handle, standard) == -1) {
+        if (handle != -1)
+            dos_close(handle);
+        std::fputs(failure, stderr);
+        return -1;
+    }
+    dos_close(handle);
+    return 0;
+}
+
 int redirect_input()
 {
     saved_input = dos_duplicate(0);
     if (saved_input == -1)
         fatal_error("Cannot dup fd for redirect.");
-    int handle = dos_open_read(file_name);
-    // Forcing the handle onto 0 rather than relying on the lowest free
-    // number leaves no doubt that the started program inherits it.
-    if (handle == -1 || dos_force_duplicate(handle, 0) == -1) {
-        if (handle != -1)
-            dos_close(handle);
-        std::fputs("input redirection failure\n", stderr);
-        return -1;
-    }
-    dos_close(handle);
-    return 0;
+    return install_handle(dos_open_read(file_name), 0, "input redirection failure\n");
 }
 
 int redirect_output(bool append)
@@ -77,14 +83,7 @@ int redirect_output(bool append)
     } else {
         handle = dos_create(file_name);
     }
-    if (handle == -1 || dos_force_duplicate(handle, 1) == -1) {
-        if (handle != -1)
-            dos_close(handle);
-        std::fputs("output redirection failure\n", stderr);
-        return -1;
-    }
-    dos_close(handle);
-    return 0;
+    return install_handle(handle, 1, "output redirection failure\n");
 }
 
 // The words of the rewritten arguments (" a b c").
