@@ -33,10 +33,6 @@ void pc_show_screen(std::uint16_t segment);
 // and a cleared terminal.
 void pc_cls();
 
-// The TYPE command: the file's bytes up to the first Ctrl-Z on standard
-// output, or "File not found - NAME" with the name as typed.
-void pc_type(std::string_view dos_path);
-
 // Sets the cursor shape: bit 5 of the start line (0x2000) hides the cursor,
 // any other shape shows it.
 void pc_set_cursor_shape(std::uint16_t shape);
@@ -50,9 +46,3 @@ std::uint8_t pc_read_key();
 // Backspace 8, Esc 27, escape sequences (function, cursor, Alt keys) 0, a
 // UTF-8 character its CP437 code or 0.
 std::uint8_t pc_key_code(std::string_view key_bytes);
-
-// The CP437 glyph of code as UTF-8 (0x00 and 0x20 both show as a blank).
-std::string_view cp437_glyph(std::uint8_t code);
-
-// The CP437 code whose glyph is the Unicode character c (1..255), or 0.
-std::uint8_t cp437_code(char32_t c);

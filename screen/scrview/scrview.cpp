@@ -10,6 +10,7 @@
 
 #include "platform/dos.h"
 #include "platform/pc.h"
+#include "platform/type.h"
 #include "platform/startup.h"
 #include "screen/screen_formats.h"
 
@@ -63,7 +64,7 @@ int main(int argc, char** argv) {
 
     pc_cls();
     pc_set_cursor_shape(CURSOR_HIDDEN);
-    if (!show_image(name, screen_segment, buffer)) pc_type(name);
+    if (!show_image(name, screen_segment, buffer)) dos_type(name);
     std::vector<std::uint8_t>().swap(buffer);
 
     std::uint8_t key = pc_read_key();

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/cp437.h"
 #include "platform/pc.h"
 #include "screen/screen_formats.h"
 #include "tests/support/run.h"
