@@ -111,6 +111,10 @@ bool dos_is_program_file(std::string_view dos_path);
 int dos_exec(std::string_view program_path, const std::vector<std::string>& argv,
              const std::vector<std::string>& env);
 
+// The same with argv and env as null-terminated arrays, used as they stand:
+// for a caller that keeps them from one start to the next.
+int dos_exec_arrays(std::string_view program_path, char* const* argv, char* const* env);
+
 // Return word of an ended program: its exit code; death by SIGINT 0x100;
 // death by another signal 0x200 + the signal number.
 int dos_return_word(int wait_status);

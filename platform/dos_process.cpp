@@ -39,10 +39,12 @@ int open_existing(std::string_view dos_path, int flags) {
     return fd;
 }
 
-std::vector<char*> pointers(std::vector<std::string>& strings) {
+// Pointers to the strings, then a null: an argv or envp for execve. The
+// strings are not changed through them.
+std::vector<char*> pointers(const std::vector<std::string>& strings) {
     std::vector<char*> result;
     result.reserve(strings.size() + 1);
-    for (auto& s : strings) result.push_back(s.data());
+    for (const auto& s : strings) result.push_back(const_cast<char*>(s.c_str()));
     result.push_back(nullptr);
     return result;
 }
@@ -50,10 +52,7 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
 // Starts path with SIGINT at its default action and nothing blocked in the
 // child. 0 or an errno value. vfork and execve directly: posix_spawn resets
 // every signal's action in the child, a hundred system calls per command.
-int spawn(pid_t& pid, const std::string& path, std::vector<std::string> argv,
-          std::vector<std::string> env) {
-    std::vector<char*> args = pointers(argv);
-    std::vector<char*> envp = pointers(env);
+int spawn(pid_t& pid, const char* file, char* const* argv, char* const* envp) {
     struct sigaction default_action {};
     default_action.sa_handler = SIG_DFL;
     sigemptyset(&default_action.sa_mask);
@@ -65,12 +64,11 @@ int spawn(pid_t& pid, const std::string& path, std::vector<std::string> argv,
     // The child shares memory until execve: it writes only this, and calls
     // only async-signal-safe functions.
     volatile int exec_error = 0;
-    const char* file = path.c_str();
     pid_t child = vfork();
     if (child == 0) {
         sigaction(SIGINT, &default_action, nullptr);
         sigprocmask(SIG_SETMASK, &none, nullptr);
-        execve(file, args.data(), envp.data());
+        execve(file, argv, envp);
         exec_error = errno;
         _exit(127);
     }
@@ -92,8 +90,7 @@ bool executable_file(const std::string& path) {
 }
 
 // Starts path and waits; the return word, or -1 when it cannot be started.
-int start_and_wait(const std::string& path, const std::vector<std::string>& argv,
-                   const std::vector<std::string>& env) {
+int start_and_wait(const std::string& path, char* const* argv, char* const* envp) {
     std::fflush(nullptr);
 
     // SIGINT belongs to the child while it runs; ignoring it here before the
@@ -104,13 +101,15 @@ int start_and_wait(const std::string& path, const std::vector<std::string>& argv
     sigaction(SIGINT, &ignore, &saved);
 
     pid_t pid = -1;
-    int rc = spawn(pid, path, argv, env);
+    int rc = spawn(pid, path.c_str(), argv, envp);
     if (rc == ENOEXEC && executable_file(path)) {
         // As POSIX shells do: an executable file the kernel cannot load is a
         // shell script. "./" keeps a name beginning with '-' from being an option.
-        std::vector<std::string> sh_argv{"/bin/sh", path.find('/') == std::string::npos ? "./" + path : path};
-        sh_argv.insert(sh_argv.end(), argv.begin() + (argv.empty() ? 0 : 1), argv.end());
-        rc = spawn(pid, "/bin/sh", sh_argv, env);
+        std::string script = path.find('/') == std::string::npos ? "./" + path : path;
+        std::vector<char*> sh_argv{const_cast<char*>("/bin/sh"), script.data()};
+        for (char* const* arg = argv[0] ? argv + 1 : argv; *arg; ++arg) sh_argv.push_back(*arg);
+        sh_argv.push_back(nullptr);
+        rc = spawn(pid, "/bin/sh", sh_argv.data(), envp);
     }
 
     int result = -1;
@@ -190,6 +189,10 @@ bool dos_is_program_file(std::string_view dos_path) {
 
 int dos_exec(std::string_view program_path, const std::vector<std::string>& argv,
              const std::vector<std::string>& env) {
+    return dos_exec_arrays(program_path, pointers(argv).data(), pointers(env).data());
+}
+
+int dos_exec_arrays(std::string_view program_path, char* const* argv, char* const* env) {
     return start_and_wait(existing_path(program_path), argv, env);
 }
 
