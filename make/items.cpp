@@ -36,11 +36,16 @@ std::ptrdiff_t arena_index(const Item* item) {
     return static_cast<std::ptrdiff_t>((at - first) / sizeof(Item));
 }
 
-bool is_white(unsigned char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-bool is_blank_or_tab(unsigned char c) { return c == ' ' || c == '\t'; }
+// The characters that end a name on a rule line (every white-space
+// character) and on the command line (blank and tab).
+struct WhiteSpace {
+    bool operator()(unsigned char c) const {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+    }
+};
+struct BlankOrTab {
+    bool operator()(unsigned char c) const { return c == ' ' || c == '\t'; }
+};
 
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -78,47 +83,41 @@ Item* new_item(const Item& key) {
     return item;
 }
 
-// The length of the directory prefix of the name at text. base_name stops
-// only at blank, tab and newline; the name may end earlier.
-template <typename Separator>
-int prefix_length(const char* text, Separator is_separator) {
-    int n = base_name(text);
-    int last = 0;
-    for (int i = 0; i < n && !is_separator(static_cast<unsigned char>(text[i])); ++i) {
-        if (text[i] == '/' || text[i] == ':' || text[i] == '\\') last = i + 1;
-    }
-    return last;
-}
-
 // Splits the name at text into key. The name ends at the first character for
-// which is_separator holds (or at the end of the text); the directory prefix
-// is looked for only inside the name. prefix holds the key's dir when there
-// is one. Returns the position behind the name.
+// which is_separator holds (or at the end of the text). Its directory prefix
+// runs up to the last '/', ':' or '\\' inside the name and before a newline,
+// where base_name stops. prefix holds the key's dir when there is one.
+// Returns the position behind the name.
 template <typename Separator>
 const char* split_name(const char* text, Item& key, std::string& prefix, Separator is_separator) {
-    std::memset(key.name, ' ', 8);
-    std::memset(key.ext, ' ', 3);
+    if (*text == '\0') base_name(text);  // fatal: an empty name
 
-    int n = prefix_length(text, is_separator);
-    if (n > 0) {
-        prefix.assign(text, static_cast<std::size_t>(n));
+    const char* end = text;
+    const char* base = text;
+    bool prefix_open = true;
+    for (; *end != '\0' && !is_separator(static_cast<unsigned char>(*end)); ++end) {
+        char c = *end;
+        if (c == '\n')
+            prefix_open = false;
+        else if (prefix_open && (c == '/' || c == ':' || c == '\\'))
+            base = end + 1;
+    }
+    if (base != text) {
+        prefix.assign(text, base);
         key.dir = prefix.c_str();
-        text += n;
     } else {
         key.dir = empty_prefix;
     }
 
-    auto ends = [&](char c) { return c == '\0' || is_separator(static_cast<unsigned char>(c)); };
-    int stored = 0;
-    for (; !ends(*text) && *text != '.'; ++text) {
-        if (stored < 8) key.name[stored++] = lower(*text);
+    std::memset(key.name, ' ', 8);
+    std::memset(key.ext, ' ', 3);
+    const char* p = base;
+    for (int stored = 0; p != end && *p != '.'; ++p) {
+        if (stored < 8) key.name[stored++] = lower(*p);
     }
-    if (*text == '.') ++text;
-    stored = 0;
-    for (; !ends(*text); ++text) {
-        if (stored < 3) key.ext[stored++] = lower(*text);
-    }
-    return text;
+    if (p != end) ++p;  // the dot
+    for (int stored = 0; p != end && stored < 3; ++p) key.ext[stored++] = lower(*p);
+    return end;
 }
 
 Item make_key() {
@@ -198,9 +197,9 @@ int names_to_items(const char* text, std::vector<Item*>& out, std::uint8_t state
     Item key = make_key();
     std::string prefix;
     for (;;) {
-        while (is_white(static_cast<unsigned char>(*text))) ++text;
+        while (WhiteSpace()(static_cast<unsigned char>(*text))) ++text;
         if (*text == '\0') return count;
-        text = split_name(text, key, prefix, is_white);
+        text = split_name(text, key, prefix, WhiteSpace());
         Item* item = enter_item(key);
         out.push_back(item);
         ++count;
@@ -210,7 +209,7 @@ int names_to_items(const char* text, std::vector<Item*>& out, std::uint8_t state
 
 void name_to_key(Item& key, const char* name) {
     std::string prefix;
-    split_name(name, key, prefix, is_blank_or_tab);
+    split_name(name, key, prefix, BlankOrTab());
     // The key outlives this call: its prefix goes to memory of the run.
     if (key.dir != empty_prefix) key.dir = copy_text(prefix.c_str());
 }
