@@ -17,6 +17,14 @@ Item* item_arena = nullptr;      // ITEM_TABLE_SIZE records, never moved
 int items_used = 0;
 Item* item_chains[ITEM_CHAINS];
 
+// Lookups go through an index beside the chains: item_hash puts names that
+// differ only in their last characters on few chains (400 sources and their
+// objects share 66 of the 521), so walking a chain meant comparing a dozen
+// names. The index is open-addressed and at most half full.
+constexpr int INDEX_SLOTS = 2 * ITEM_TABLE_SIZE;
+static_assert((INDEX_SLOTS & (INDEX_SLOTS - 1)) == 0);
+std::uint16_t item_index[INDEX_SLOTS];  // 1 + the arena index, 0 when free
+
 // Long dependency lists of arena items: which items such a list holds (a
 // bit each) and where it ends, so that adding one is no walk of the list.
 // Short lists are walked; they would only spread writes over more pages.
@@ -58,11 +66,29 @@ bool same_dir(const char* a, const char* b) { return a == b || std::strcmp(a, b)
 static_assert(offsetof(Item, name) == 0 && offsetof(Item, ext) == 8);
 const char* name_and_ext(const Item& item) { return reinterpret_cast<const char*>(&item); }
 
+// The first index slot to try for a name and extension.
+std::size_t index_slot(const char* name11) {
+    std::uint64_t head = 0;
+    std::uint64_t tail = 0;
+    std::memcpy(&head, name11, 8);
+    std::memcpy(&tail, name11 + 8, 3);
+    std::uint64_t hash = (head ^ (tail * 0x9E3779B97F4A7C15ull)) * 0xFF51AFD7ED558CCDull;
+    return static_cast<std::size_t>(hash >> 32) & (INDEX_SLOTS - 1);
+}
+
 Item* look_up(const Item& key) {
-    for (Item* item = item_chains[item_hash(name_and_ext(key))]; item; item = item->next) {
-        if (std::memcmp(name_and_ext(*item), name_and_ext(key), 11) == 0 && same_dir(item->dir, dir_of(key))) return item;
+    const char* key_name = name_and_ext(key);
+    for (std::size_t slot = index_slot(key_name);; slot = (slot + 1) & (INDEX_SLOTS - 1)) {
+        if (item_index[slot] == 0) return nullptr;
+        Item* item = &item_arena[item_index[slot] - 1];
+        if (std::memcmp(name_and_ext(*item), key_name, 11) == 0 && same_dir(item->dir, dir_of(key))) return item;
     }
-    return nullptr;
+}
+
+void index_item(const Item* item) {
+    std::size_t slot = index_slot(name_and_ext(*item));
+    while (item_index[slot] != 0) slot = (slot + 1) & (INDEX_SLOTS - 1);
+    item_index[slot] = static_cast<std::uint16_t>(item - item_arena + 1);
 }
 
 // Takes the next free record and links it at the head of its chain. The key's
@@ -80,6 +106,7 @@ Item* new_item(const Item& key) {
     int chain = item_hash(name_and_ext(*item));
     item->next = item_chains[chain];
     item_chains[chain] = item;
+    index_item(item);
     return item;
 }
 
@@ -134,6 +161,7 @@ void init_item_table() {
     if (!item_arena) item_arena = static_cast<Item*>(alloc_mem(sizeof(Item) * ITEM_TABLE_SIZE));
     std::memset(static_cast<void*>(item_arena), 0, sizeof(Item) * ITEM_TABLE_SIZE);
     std::memset(item_chains, 0, sizeof item_chains);
+    std::memset(item_index, 0, sizeof item_index);
     items_used = 0;
     if (!long_list_pool.empty()) {
         long_list_pool.clear();
