@@ -1,5 +1,6 @@
 #include "make/items.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -44,16 +45,22 @@ std::ptrdiff_t arena_index(const Item* item) {
     return static_cast<std::ptrdiff_t>((at - first) / sizeof(Item));
 }
 
-// The characters that end a name on a rule line (every white-space
-// character) and on the command line (blank and tab).
-struct WhiteSpace {
-    bool operator()(unsigned char c) const {
-        return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-    }
-};
-struct BlankOrTab {
-    bool operator()(unsigned char c) const { return c == ' ' || c == '\t'; }
-};
+// Character classes for splitting names, one table look-up per character.
+constexpr std::uint8_t ENDS_RULE_NAME = 1;   // white space, or the end of the text
+constexpr std::uint8_t ENDS_ARGUMENT = 2;    // blank, tab, or the end of the text
+constexpr std::uint8_t ENDS_BASE_NAME = 4;   // where base_name stops looking: blank, tab, newline
+constexpr std::uint8_t PREFIX_END = 8;       // '/', ':' or '\\'
+constexpr std::array<std::uint8_t, 256> CHAR_CLASS = [] {
+    std::array<std::uint8_t, 256> classes{};
+    classes['\0'] = ENDS_RULE_NAME | ENDS_ARGUMENT;
+    for (unsigned char c : {' ', '\t'}) classes[c] = ENDS_RULE_NAME | ENDS_ARGUMENT | ENDS_BASE_NAME;
+    classes['\n'] = ENDS_RULE_NAME | ENDS_BASE_NAME;
+    for (unsigned char c : {'\v', '\f', '\r'}) classes[c] = ENDS_RULE_NAME;
+    for (unsigned char c : {'/', ':', '\\'}) classes[c] = PREFIX_END;
+    return classes;
+}();
+
+bool is_white(char c) { return (CHAR_CLASS[static_cast<unsigned char>(c)] & ENDS_RULE_NAME) && c != '\0'; }
 
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -91,14 +98,18 @@ void index_item(const Item* item) {
     item_index[slot] = static_cast<std::uint16_t>(item - item_arena + 1);
 }
 
-// Takes the next free record and links it at the head of its chain. The key's
-// prefix may be scratch text, so the item keeps a copy of its own.
+// Takes the next free record, fills every field (as a missing file: the
+// caller sets state and time stamp) and links it at the head of its chain.
+// The key's prefix may be scratch text, so the item keeps a copy of its own.
 Item* new_item(const Item& key) {
     if (items_used >= ITEM_TABLE_SIZE) fatal_error("Directory table overflow!");
     const char* dir = dir_of(key)[0] ? copy_text(dir_of(key)) : empty_prefix;
     Item* item = &item_arena[items_used++];
     std::memcpy(item->name, key.name, 8);
     std::memcpy(item->ext, key.ext, 3);
+    item->state = ITEM_MISSING;
+    item->time = NEWEST_TIME;
+    item->date = NEWEST_DATE;
     item->dir = dir;
     item->deps = nullptr;
     item->commands = nullptr;
@@ -110,24 +121,40 @@ Item* new_item(const Item& key) {
     return item;
 }
 
-// Splits the name at text into key. The name ends at the first character for
-// which is_separator holds (or at the end of the text). Its directory prefix
-// runs up to the last '/', ':' or '\\' inside the name and before a newline,
-// where base_name stops. prefix holds the key's dir when there is one.
-// Returns the position behind the name.
-template <typename Separator>
-const char* split_name(const char* text, Item& key, std::string& prefix, Separator is_separator) {
+// Splits the name at text into key. The name ends at the first character of
+// the class ends (the end of the text is of both). Its directory prefix runs
+// up to the last '/', ':' or '\\' before that and before a newline, where
+// base_name stops. prefix holds the key's dir when there is one. Returns the
+// position behind the name.
+//
+// One pass: the characters go into the name and extension fields as they
+// come, and start over behind each separator of the prefix.
+const char* split_name(const char* text, Item& key, std::string& prefix, std::uint8_t ends) {
     if (*text == '\0') base_name(text);  // fatal: an empty name
 
-    const char* end = text;
     const char* base = text;
-    bool prefix_open = true;
-    for (; *end != '\0' && !is_separator(static_cast<unsigned char>(*end)); ++end) {
-        char c = *end;
-        if (c == '\n')
-            prefix_open = false;
-        else if (prefix_open && (c == '/' || c == ':' || c == '\\'))
-            base = end + 1;
+    bool in_prefix_search = true;
+    bool in_ext = false;
+    int stored = 0;
+    std::memcpy(key.name, "           ", 11);  // name and extension, side by side
+    const char* p = text;
+    for (;; ++p) {
+        std::uint8_t c_class = CHAR_CLASS[static_cast<unsigned char>(*p)];
+        if (c_class & ends) break;
+        if (c_class & ENDS_BASE_NAME) in_prefix_search = false;
+        if ((c_class & PREFIX_END) && in_prefix_search) {
+            base = p + 1;
+            in_ext = false;
+            stored = 0;
+            std::memcpy(key.name, "           ", 11);
+        } else if (in_ext) {
+            if (stored < 3) key.ext[stored++] = lower(*p);
+        } else if (*p == '.') {
+            in_ext = true;
+            stored = 0;
+        } else if (stored < 8) {
+            key.name[stored++] = lower(*p);
+        }
     }
     if (base != text) {
         prefix.assign(text, base);
@@ -135,16 +162,7 @@ const char* split_name(const char* text, Item& key, std::string& prefix, Separat
     } else {
         key.dir = empty_prefix;
     }
-
-    std::memset(key.name, ' ', 8);
-    std::memset(key.ext, ' ', 3);
-    const char* p = base;
-    for (int stored = 0; p != end && *p != '.'; ++p) {
-        if (stored < 8) key.name[stored++] = lower(*p);
-    }
-    if (p != end) ++p;  // the dot
-    for (int stored = 0; p != end && stored < 3; ++p) key.ext[stored++] = lower(*p);
-    return end;
+    return p;
 }
 
 Item make_key() {
@@ -158,8 +176,9 @@ Item make_key() {
 void init_item_table() {
     // A run calls this once. Tests and fuzzing start over in the same arena,
     // which outlives the memory they give back between makefiles.
+    // Not cleared: new_item fills a record whole when it takes it, so the
+    // pages of records never taken are never touched.
     if (!item_arena) item_arena = static_cast<Item*>(alloc_mem(sizeof(Item) * ITEM_TABLE_SIZE));
-    std::memset(static_cast<void*>(item_arena), 0, sizeof(Item) * ITEM_TABLE_SIZE);
     std::memset(item_chains, 0, sizeof item_chains);
     std::memset(item_index, 0, sizeof item_index);
     items_used = 0;
@@ -225,9 +244,9 @@ int names_to_items(const char* text, std::vector<Item*>& out, std::uint8_t state
     Item key = make_key();
     std::string prefix;
     for (;;) {
-        while (WhiteSpace()(static_cast<unsigned char>(*text))) ++text;
+        while (is_white(*text)) ++text;
         if (*text == '\0') return count;
-        text = split_name(text, key, prefix, WhiteSpace());
+        text = split_name(text, key, prefix, ENDS_RULE_NAME);
         Item* item = enter_item(key);
         out.push_back(item);
         ++count;
@@ -237,7 +256,7 @@ int names_to_items(const char* text, std::vector<Item*>& out, std::uint8_t state
 
 void name_to_key(Item& key, const char* name) {
     std::string prefix;
-    split_name(name, key, prefix, BlankOrTab());
+    split_name(name, key, prefix, ENDS_ARGUMENT);
     // The key outlives this call: its prefix goes to memory of the run.
     if (key.dir != empty_prefix) key.dir = copy_text(prefix.c_str());
 }
