@@ -1,5 +1,6 @@
 #include "make/items.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -50,6 +51,7 @@ constexpr std::uint8_t ENDS_RULE_NAME = 1;   // white space, or the end of the t
 constexpr std::uint8_t ENDS_ARGUMENT = 2;    // blank, tab, or the end of the text
 constexpr std::uint8_t ENDS_BASE_NAME = 4;   // where base_name stops looking: blank, tab, newline
 constexpr std::uint8_t PREFIX_END = 8;       // '/', ':' or '\\'
+constexpr std::uint8_t DOT = 16;
 constexpr std::array<std::uint8_t, 256> CHAR_CLASS = [] {
     std::array<std::uint8_t, 256> classes{};
     classes['\0'] = ENDS_RULE_NAME | ENDS_ARGUMENT;
@@ -57,12 +59,18 @@ constexpr std::array<std::uint8_t, 256> CHAR_CLASS = [] {
     classes['\n'] = ENDS_RULE_NAME | ENDS_BASE_NAME;
     for (unsigned char c : {'\v', '\f', '\r'}) classes[c] = ENDS_RULE_NAME;
     for (unsigned char c : {'/', ':', '\\'}) classes[c] = PREFIX_END;
+    classes['.'] = DOT;
     return classes;
 }();
 
 bool is_white(char c) { return (CHAR_CLASS[static_cast<unsigned char>(c)] & ENDS_RULE_NAME) && c != '\0'; }
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+// A to Z lower-cased, every other byte as it is.
+constexpr std::array<char, 256> LOWER = [] {
+    std::array<char, 256> lower{};
+    for (int c = 0; c < 256; ++c) lower[c] = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return lower;
+}();
 
 // A key without a prefix may leave dir null.
 const char* dir_of(const Item& key) { return key.dir ? key.dir : empty_prefix; }
@@ -126,43 +134,48 @@ Item* new_item(const Item& key) {
 // up to the last '/', ':' or '\\' before that and before a newline, where
 // base_name stops. prefix holds the key's dir when there is one. Returns the
 // position behind the name.
-//
-// One pass: the characters go into the name and extension fields as they
-// come, and start over behind each separator of the prefix.
 const char* split_name(const char* text, Item& key, std::string& prefix, std::uint8_t ends) {
     if (*text == '\0') base_name(text);  // fatal: an empty name
 
     const char* base = text;
-    bool in_prefix_search = true;
-    bool in_ext = false;
-    int stored = 0;
-    std::memcpy(key.name, "           ", 11);  // name and extension, side by side
+    const char* dot = nullptr;  // the first behind base
     const char* p = text;
+    const std::uint8_t stops = ends | PREFIX_END | ENDS_BASE_NAME | DOT;
     for (;; ++p) {
+        while (!(CHAR_CLASS[static_cast<unsigned char>(*p)] & stops)) ++p;
         std::uint8_t c_class = CHAR_CLASS[static_cast<unsigned char>(*p)];
         if (c_class & ends) break;
-        if (c_class & ENDS_BASE_NAME) in_prefix_search = false;
-        if ((c_class & PREFIX_END) && in_prefix_search) {
+        if (c_class & DOT) {
+            if (!dot) dot = p;
+        } else if (c_class & ENDS_BASE_NAME) {
+            // A newline in a command-line name: no prefix ends behind it.
+            for (++p; !(CHAR_CLASS[static_cast<unsigned char>(*p)] & ends); ++p) {
+                if (*p == '.' && !dot) dot = p;
+            }
+            break;
+        } else {
             base = p + 1;
-            in_ext = false;
-            stored = 0;
-            std::memcpy(key.name, "           ", 11);
-        } else if (in_ext) {
-            if (stored < 3) key.ext[stored++] = lower(*p);
-        } else if (*p == '.') {
-            in_ext = true;
-            stored = 0;
-        } else if (stored < 8) {
-            key.name[stored++] = lower(*p);
+            dot = nullptr;
         }
     }
+    const char* end = p;
     if (base != text) {
         prefix.assign(text, base);
         key.dir = prefix.c_str();
     } else {
         key.dir = empty_prefix;
     }
-    return p;
+
+    std::memset(key.name, ' ', 8);
+    std::memset(key.ext, ' ', 3);
+    const char* name_end = dot ? dot : end;
+    std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(name_end - base), 8);
+    for (std::size_t i = 0; i < n; ++i) key.name[i] = LOWER[static_cast<unsigned char>(base[i])];
+    if (dot) {
+        n = std::min<std::size_t>(static_cast<std::size_t>(end - dot - 1), 3);
+        for (std::size_t i = 0; i < n; ++i) key.ext[i] = LOWER[static_cast<unsigned char>(dot[1 + i])];
+    }
+    return end;
 }
 
 Item make_key() {
