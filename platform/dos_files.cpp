@@ -13,7 +13,6 @@
 #include <ctime>
 #include <limits>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace {
 
@@ -32,16 +31,91 @@ SplitPath split_posix_path(const std::string& path) {
     return {path.substr(0, slash), path.substr(slash + 1)};
 }
 
-// One directory's names by DOS form, the first in byte order for each form.
-// Kept between calls so that a program asking for many missing names (make
-// over hundreds of files) reads a directory once, not once per name.
-struct DirectoryIndex {
+// One directory's names: every name, for exact matches, and for each DOS
+// form the first name of that form in byte order. Kept between calls so that
+// a program asking for many missing names (make over hundreds of files)
+// reads a directory once, not once per name. The names sit in one buffer and
+// two open-addressed tables hold their offsets: a directory of a thousand
+// names costs a few allocations, not thousands.
+class DirectoryIndex {
+public:
     dev_t device = 0;
     ino_t inode = 0;
     timespec mtime{};
     bool trusted = false;
-    std::unordered_map<std::string, std::string> by_form;
-    std::unordered_set<std::string> names;  // every name, for exact matches
+
+    void start() {
+        names_.clear();
+        offsets_.clear();
+    }
+    void add(std::string_view name) {
+        offsets_.push_back(static_cast<std::uint32_t>(names_.size()));
+        names_.append(name);
+        names_ += '\0';
+    }
+    // Builds the tables from the names added since start.
+    void finish() {
+        std::size_t size = 16;
+        while (size < offsets_.size() * 2) size *= 2;
+        exact_.assign(size, Slot{});
+        forms_.assign(size, Slot{});
+        for (std::uint32_t offset : offsets_) {
+            std::string_view name = name_at(offset);
+            *free_slot(exact_, hash(name), [](std::uint32_t) { return false; }) = {hash(name), offset + 1};
+            std::string form = dos_form(name);
+            std::uint32_t h = hash(form);
+            Slot* slot = free_slot(forms_, h, [&](std::uint32_t other) { return dos_form(name_at(other)) == form; });
+            if (slot->offset == 0 || name < name_at(slot->offset - 1)) *slot = {h, offset + 1};
+        }
+        offsets_ = {};
+    }
+    bool has(std::string_view name) const { return find(exact_, name, [](std::string_view n) { return n; }) != nullptr; }
+    // The first name in byte order whose DOS form is form.
+    std::optional<std::string_view> with_form(const std::string& form) const {
+        const Slot* slot = find(forms_, form, [](std::string_view n) { return dos_form(n); });
+        if (!slot) return std::nullopt;
+        return name_at(slot->offset - 1);
+    }
+
+private:
+    struct Slot {
+        std::uint32_t hash = 0;
+        std::uint32_t offset = 0;  // 1 + the name's offset in names_, 0 when free
+    };
+
+    static std::uint32_t hash(std::string_view text) {
+        std::uint32_t h = 2166136261u;
+        for (unsigned char c : text) h = (h ^ c) * 16777619u;
+        return h;
+    }
+    std::string_view name_at(std::uint32_t offset) const { return std::string_view(names_.data() + offset); }
+
+    // The slot of the key's hash that is free or holds a name that same(offset) accepts.
+    template <typename Same>
+    Slot* free_slot(std::vector<Slot>& table, std::uint32_t h, Same same) {
+        std::size_t mask = table.size() - 1;
+        for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+            Slot& slot = table[i];
+            if (slot.offset == 0 || (slot.hash == h && same(slot.offset - 1))) return &slot;
+        }
+    }
+    // The slot whose name, through key_of, equals key; null when there is none.
+    template <typename KeyOf>
+    const Slot* find(const std::vector<Slot>& table, std::string_view key, KeyOf key_of) const {
+        if (table.empty()) return nullptr;
+        std::uint32_t h = hash(key);
+        std::size_t mask = table.size() - 1;
+        for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+            const Slot& slot = table[i];
+            if (slot.offset == 0) return nullptr;
+            if (slot.hash == h && key_of(name_at(slot.offset - 1)) == key) return &slot;
+        }
+    }
+
+    std::string names_;
+    std::vector<std::uint32_t> offsets_;
+    std::vector<Slot> exact_;
+    std::vector<Slot> forms_;
 };
 
 std::unordered_map<std::string, DirectoryIndex> index_cache;
@@ -75,16 +149,14 @@ const DirectoryIndex* directory_index(const std::string& directory, const struct
     clock_gettime(CLOCK_REALTIME, &now);
     DIR* dir = opendir(directory.c_str());
     if (!dir) return nullptr;
-    index.by_form.clear();
-    index.names.clear();
+    index.start();
     while (dirent* entry = readdir(dir)) {
-        std::string name = entry->d_name;
+        std::string_view name = entry->d_name;
         if (name == "." || name == "..") continue;
-        auto [it, inserted] = index.by_form.try_emplace(dos_form(name), name);
-        if (!inserted && name < it->second) it->second = name;
-        index.names.insert(std::move(name));
+        index.add(name);
     }
     closedir(dir);
+    index.finish();
     index.device = st.st_dev;
     index.inode = st.st_ino;
     index.mtime = st.st_mtim;
@@ -268,11 +340,11 @@ namespace {
 
 std::optional<std::string> found_by_form(const DirectoryIndex& index, const std::string& path,
                                          const SplitPath& split) {
-    auto it = index.by_form.find(dos_form(split.name));
-    if (it == index.by_form.end()) return std::nullopt;
-    if (split.directory == "." && path.find('/') == std::string::npos) return it->second;
-    if (split.directory == "/") return "/" + it->second;
-    return split.directory + "/" + it->second;
+    std::optional<std::string_view> found = index.with_form(dos_form(split.name));
+    if (!found) return std::nullopt;
+    if (split.directory == "." && path.find('/') == std::string::npos) return std::string(*found);
+    if (split.directory == "/") return "/" + std::string(*found);
+    return split.directory + "/" + std::string(*found);
 }
 
 }  // namespace
@@ -293,7 +365,7 @@ std::optional<std::string> dos_lookup(std::string_view dos_path) {
             dir_known = true;
             const DirectoryIndex& index = cached->second;
             if (S_ISDIR(dir_st.st_mode) && trusted_and_current(index, dir_st)) {
-                if (index.names.count(split.name)) return path;
+                if (index.has(split.name)) return path;
                 return found_by_form(index, path, split);
             }
         }
