@@ -311,6 +311,16 @@ TEST(MakeProgramSearch, InterpreterThatCannotBeStarted) {
     EXPECT_EQ(r.status, 1);
 }
 
+// An empty COMSPEC names no program, so the default interpreter serves.
+TEST(MakeProgramSearch, EmptyComspecCountsAsUnset) {
+    MakeRun run;
+    run.work().write("makefile", "t:\n\techo one\n", OLD);
+    RunResult r = run.make({}, {"COMSPEC="});
+    EXPECT_EQ(r.out, "    echo one\none\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+}
+
 // A program started directly finds the whole expanded line as the last
 // entry of its environment, an entry with an empty name.
 TEST(MakeCommandEntry, DirectlyStartedProgramSeesTheCommandLine) {

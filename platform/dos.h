@@ -116,7 +116,7 @@ int dos_exec(std::string_view program_path, const std::vector<std::string>& argv
 int dos_return_word(int wait_status);
 
 // Runs one line through the command interpreter (COMSPEC of the start-up
-// environment, else /bin/sh) as {interpreter, "-c", line} with the start-up
+// environment when it is set and not empty, else /bin/sh) as {interpreter, "-c", line} with the start-up
 // environment. -1 when it cannot be started, else its return word.
 int dos_run_interpreter(std::string_view line);
 
