@@ -274,6 +274,8 @@ TEST(MakeProgramSearch, Order) {
         {"batch_file_through_interpreter", {}, {"tool.bat"}, "tool x", "interp [-c] [tool x]\n"},
         {"builtin_even_with_a_file", {"copy.com"}, {}, "copy a b", "interp [-c] [copy a b]\n"},
         {"relative_path_name", {"sub/tool"}, {"tool"}, "sub/tool x", "tool [x]\n"},
+        {"no_dos_shape_no_match", {"tool.exe.orig"}, {"tool"}, "tool x", "tool [x]\n"},
+        {"long_name_exactly", {"toolongname"}, {}, "toolongname x", "toolongname [x]\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
