@@ -1,5 +1,6 @@
 // scrpng: a screen dump (.BSV) or packed text image (.PTX) as a PNG picture.
 #include "platform/dos.h"
+#include "platform/help.h"
 #include "platform/output_file.h"
 #include "platform/startup.h"
 #include "screen/screen_formats.h"
@@ -30,7 +31,6 @@ const char USAGE[] =
     "      --help       show this text\n"
     "      --version    show the version\n"
     "See scrpng(1).\n";
-const char VERSION[] = "scrpng (dostools) 1.0.0\n";
 
 constexpr std::size_t MAX_SCALE = 8;
 // The longest code a writer makes: every byte of both planes a run pair of one.
@@ -113,7 +113,7 @@ int parse_arguments(const std::vector<std::string>& args, Request& request) {
             } else if (name == "--help") {
                 return write_standard_output(USAGE) == 0 ? -1 : 1;
             } else if (name == "--version") {
-                return write_standard_output(VERSION) == 0 ? -1 : 1;
+                return write_standard_output(version_line(PROGRAM)) == 0 ? -1 : 1;
             } else {
                 return usage_error("bad option " + arg);
             }
