@@ -1,12 +1,12 @@
 // --help and --version as the only argument of every program; any other
 // argument list keeps the program's own behaviour.
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "tests/programs/programs.h"
 #include "tests/support/run.h"
 
 namespace {
@@ -16,13 +16,6 @@ using testing_support::bin_path;
 using testing_support::RunOptions;
 using testing_support::RunResult;
 using testing_support::TempDir;
-
-std::vector<std::string> programs() {
-    std::istringstream words(DOSTOOLS_PROGRAMS);
-    std::vector<std::string> names;
-    for (std::string name; words >> name;) names.push_back(name);
-    return names;
-}
 
 RunResult run_in(const TempDir& dir, const std::string& program, const std::vector<std::string>& args,
                  const std::string& input = "") {

@@ -3,12 +3,12 @@
 #include <sys/stat.h>
 
 #include <cstdio>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "tests/programs/programs.h"
 #include "tests/support/run.h"
 
 namespace {
@@ -17,19 +17,6 @@ using testing_support::base_env;
 using testing_support::RunOptions;
 using testing_support::RunResult;
 using testing_support::TempDir;
-
-std::vector<std::string> programs() {
-    std::istringstream words(DOSTOOLS_PROGRAMS);
-    std::vector<std::string> names;
-    for (std::string name; words >> name;) names.push_back(name);
-    return names;
-}
-
-bool is_built(const std::string& program) {
-    for (const std::string& name : programs())
-        if (name == program) return true;
-    return false;
-}
 
 bool is_executable_file(const std::string& path) {
     struct stat st {};
