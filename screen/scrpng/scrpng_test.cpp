@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -385,3 +387,20 @@ TEST(Scrpng, HelpAndVersion) {
     EXPECT_EQ(version.out.substr(0, 18), "scrpng (dostools) ");
     EXPECT_EQ(dir.files(), std::vector<std::string>{});
 }
+
+#ifdef EXAMPLE_PICTURE
+// The README shows this picture; a change to the drawing must renew it
+// (the command is in the README).
+TEST(Scrpng, ReadmePictureIsTheExampleScreenAsDrawnNow) {
+    TempDir dir;
+    testing_support::RunOptions options;
+    options.cwd = dir.path();
+    ASSERT_EQ(testing_support::run(testing_support::bin_path("makescreen"), {"DEMO.BSV"}, options).status, 0);
+    RunResult r = run_tool("scrpng", dir, {"-9", "DEMO.BSV", "-"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::ifstream committed(EXAMPLE_PICTURE, std::ios::binary);
+    ASSERT_TRUE(committed) << EXAMPLE_PICTURE;
+    std::string picture((std::istreambuf_iterator<char>(committed)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(r.out == picture) << EXAMPLE_PICTURE << " differs from scrpng's picture of the example screen";
+}
+#endif
