@@ -1,6 +1,7 @@
 #include "screen/tools.h"
 
 #include "platform/dos.h"
+#include "platform/help.h"
 #include "platform/output_file.h"
 #include "platform/startup.h"
 
@@ -104,11 +105,12 @@ int report_memory_failure(std::string_view program, const std::string& file_name
     }
 }
 
-int converter_main(int argc, char** argv, std::string_view program, void (*show_usage)(),
+int converter_main(int argc, char** argv, std::string_view program, std::string_view usage, void (*show_usage)(),
                    const std::function<int(const std::string& base)>& convert) {
     std::string input_name;
     return report_memory_failure(program, input_name, [&] {
         std::vector<std::string> args = startup_arguments(argc, argv);
+        answer_help_request(args, program, usage);
         if (args.size() != 2) {
             show_usage();
             return 1;

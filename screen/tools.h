@@ -66,7 +66,8 @@ int read_dump_to_convert(std::string_view program, const char* title, const std:
 // screen; convert(base) gives 0 or a result above. Exit status 0 only when
 // the output was written; the usage screen follows CANNOT_OPEN and
 // NOT_A_DUMP. Running out of memory is reported and ends with status 1.
-int converter_main(int argc, char** argv, std::string_view program, void (*show_usage)(),
+// usage is the text that --help prints.
+int converter_main(int argc, char** argv, std::string_view program, std::string_view usage, void (*show_usage)(),
                    const std::function<int(const std::string& base)>& convert);
 
 // Runs body, reporting memory exhaustion for the file named (status 1).

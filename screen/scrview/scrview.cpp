@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/help.h"
 #include "platform/pc.h"
 #include "platform/type.h"
 #include "platform/startup.h"
@@ -16,6 +17,11 @@ namespace {
 
 constexpr std::uint16_t CURSOR_HIDDEN = 0x2000;
 constexpr std::uint16_t CURSOR_LINES_6_7 = 0x0607;
+
+const char USAGE[] =
+    "usage: scrview FILE\n"
+    "Shows a screen dump (.BSV), a packed text image (.PTX) or any other file as\n"
+    "text, waits for a key and exits with its character code. See scrview(1).\n";
 
 // Puts the file's image into the screen memory at screen_segment; false when
 // the file cannot be opened or is neither a screen dump nor a packed image.
@@ -30,6 +36,7 @@ bool show_image(const std::string& name, std::uint16_t screen_segment, std::vect
 
 int main(int argc, char** argv) {
     std::vector<std::string> args = startup_arguments(argc, argv);
+    answer_help_request(args, "scrview", USAGE);
 
     std::uint16_t screen_segment = MONO_SEGMENT;
     if ((pc_equipment_list() & EQUIPMENT_VIDEO_MASK) != EQUIPMENT_MONO_80X25) screen_segment = COLOUR_SEGMENT;
