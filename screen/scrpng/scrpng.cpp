@@ -1,5 +1,6 @@
 // scrpng: a screen dump (.BSV) or packed text image (.PTX) as a PNG picture.
 #include "platform/dos.h"
+#include "platform/help.h"
 #include "platform/output_file.h"
 #include "platform/startup.h"
 #include "screen/screen_formats.h"
@@ -78,8 +79,8 @@ std::string bad_scale(std::string_view text) {
 }
 
 // Reads the options (anywhere before "--") and the names. 0 when the request
-// is complete, -1 when --help or --version has been answered, else the
-// failure status (reported).
+// is complete, else the failure status (reported); --help and --version end
+// the program.
 int parse_arguments(const std::vector<std::string>& args, Request& request) {
     bool options_end = false;
     for (std::size_t i = 1; i < args.size(); ++i) {
@@ -110,10 +111,9 @@ int parse_arguments(const std::vector<std::string>& args, Request& request) {
                 request.picture.ice_colours = true;
             } else if (name == "--vga") {
                 request.picture.nine_wide = true;
-            } else if (name == "--help") {
-                return write_standard_output(USAGE) == 0 ? -1 : 1;
-            } else if (name == "--version") {
-                return write_standard_output(VERSION) == 0 ? -1 : 1;
+            } else if (name == "--help" || name == "--version") {
+                // Among other arguments too, answered as when alone.
+                answer_help_request({args[0], std::string(name)}, PROGRAM, USAGE);
             } else {
                 return usage_error("bad option " + arg);
             }
@@ -217,8 +217,7 @@ int main(int argc, char** argv) {
     std::string input_name;
     return report_memory_failure(PROGRAM, input_name, [&] {
         Request request;
-        int status = parse_arguments(startup_arguments(argc, argv), request);
-        if (status != 0) return status < 0 ? 0 : status;
+        if (int status = parse_arguments(startup_arguments(argc, argv), request)) return status;
         input_name = request.names[0];
         return convert(request);
     });

@@ -242,7 +242,9 @@ TEST(Scrpng, OutputNameAndTheDosViewOfTheInput) {
         {"TITLE.BSV", {"TITLE.BSV"}, "TITLE.png"},
         {"TITLE.BSV", {"title.bsv"}, "title.png"},  // the DOS view finds TITLE.BSV
         {"title.ptx", {"title.ptx"}, "title.png"},
+        {"pic.old.bsv", {"pic.old.bsv"}, "pic.old.png"},  // no DOS shape: never taken for the input
         {"screen", {"screen"}, "screen.png"},
+        {".screen", {".screen"}, ".screen.png"},
         {"d.x/screen", {"d.x/screen"}, "d.x/screen.png"},
         {"TITLE.BSV", {"TITLE.BSV", "out.image"}, "out.image"},
         {"TITLE.BSV", {"--", "TITLE.BSV", "-i"}, "-i"},
@@ -374,18 +376,24 @@ TEST(Scrpng, OutputThatCannotBeWrittenIsReported) {
     }
 }
 
-TEST(Scrpng, HelpAndVersion) {
+TEST(Scrpng, HelpAndVersionAmongOtherArgumentsToo) {
+    // Alone they are every program's; scrpng answers them anywhere.
+    for (const auto& args : std::vector<std::vector<std::string>>{{"--help"}, {"-9", "IN.BSV", "--help"}}) {
+        TempDir dir;
+        RunResult help = run_tool("scrpng", dir, args);
+        EXPECT_EQ(help.status, 0);
+        EXPECT_EQ(help.err, "");
+        EXPECT_EQ(help.out.substr(0, std::strlen(USAGE_LINE)), USAGE_LINE);
+        EXPECT_NE(help.out.find("  -s, --scale N    each pixel as an N x N square, N from 1 to 8\n"), std::string::npos);
+        EXPECT_EQ(dir.files(), std::vector<std::string>{});
+    }
     TempDir dir;
-    RunResult help = run_tool("scrpng", dir, {"--help"});
-    EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.err, "");
-    EXPECT_EQ(help.out.substr(0, std::strlen(USAGE_LINE)), USAGE_LINE);
-    EXPECT_NE(help.out.find("  -s, --scale N    each pixel as an N x N square, N from 1 to 8\n"), std::string::npos);
-    RunResult version = run_tool("scrpng", dir, {"--version"});
+    dir.write("IN.BSV", dump_of(filled_image()));
+    RunResult version = run_tool("scrpng", dir, {"IN.BSV", "--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.err, "");
     EXPECT_EQ(version.out.substr(0, 18), "scrpng (dostools) ");
-    EXPECT_EQ(dir.files(), std::vector<std::string>{});
+    EXPECT_EQ(dir.files(), std::vector<std::string>{"IN.BSV"});
 }
 
 #ifdef EXAMPLE_PICTURE
