@@ -282,6 +282,8 @@ TEST(Scrpng, BadInputAndBadCommandLinesAreReported) {
     } cases[] = {
         {"missing file", {"IN.BSV"}, std::nullopt, "scrpng: cannot open IN.BSV: No such file or directory\n"},
         {"a directory", {"."}, std::nullopt, "scrpng: cannot open .: Is a directory\n"},
+        {"a read error", {"/proc/self/mem", "OUT.PNG"}, std::nullopt,  // offset 0 is never mapped
+         "scrpng: cannot read /proc/self/mem: Input/output error\n"},
         {"empty file", {"IN.BSV"}, std::string(), "scrpng: IN.BSV: not a screen dump or packed text image\n"},
         {"one byte FD", {"IN.BSV"}, std::string("\xFD"), "scrpng: IN.BSV: not a screen dump or packed text image\n"},
         {"text", {"IN.BSV"}, std::string("hello\n"), "scrpng: IN.BSV: not a screen dump or packed text image\n"},
