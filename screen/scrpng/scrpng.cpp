@@ -31,7 +31,6 @@ const char USAGE[] =
     "      --help       show this text\n"
     "      --version    show the version\n"
     "See scrpng(1).\n";
-const char VERSION[] = "scrpng (dostools) 1.0.0\n";
 
 constexpr std::size_t MAX_SCALE = 8;
 // The longest code a writer makes: every byte of both planes a run pair of one.
