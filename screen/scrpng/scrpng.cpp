@@ -73,47 +73,48 @@ std::optional<std::size_t> scale_of(std::string_view text) {
     return value;
 }
 
-std::string bad_scale(std::string_view text) {
-    return "bad scale " + std::string(text) + " (a whole number from 1 to " + std::to_string(MAX_SCALE) + ")";
-}
-
 // Reads the options (anywhere before "--") and the names. 0 when the request
-// is complete, -1 when --help or --version has been answered, else the
-// failure status (reported).
+// is complete, else the failure status (reported); --help and --version end
+// the program.
 int parse_arguments(const std::vector<std::string>& args, Request& request) {
     bool options_end = false;
-    for (std::size_t i = 1; i < args.size(); ++i) {
+    std::size_t i = 1;
+    // The scale of option: value, or without one the next argument.
+    auto take_scale = [&](std::string_view option, std::optional<std::string_view> value) {
+        const std::string range = "from 1 to " + std::to_string(MAX_SCALE);
+        if (!value) {
+            if (i + 1 == args.size()) return usage_error(std::string(option) + " needs a number " + range);
+            value = args[++i];
+        }
+        std::optional<std::size_t> scale = scale_of(*value);
+        if (!scale) return usage_error("bad scale " + std::string(*value) + " (a whole number " + range + ")");
+        request.scale = *scale;
+        return 0;
+    };
+    for (; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (options_end || arg.size() < 2 || arg[0] != '-') {
             request.names.push_back(arg);
         } else if (arg == "--") {
             options_end = true;
         } else if (arg.starts_with("--")) {
-            std::string_view name = arg, value;
-            bool has_value = false;
+            std::string_view name = arg;
+            std::optional<std::string_view> value;
             if (std::size_t equals = arg.find('='); equals != std::string::npos) {
                 name = std::string_view(arg).substr(0, equals);
                 value = std::string_view(arg).substr(equals + 1);
-                has_value = true;
             }
             if (name == "--scale") {
-                if (!has_value) {
-                    if (i + 1 == args.size()) return usage_error("--scale needs a number from 1 to 8");
-                    value = args[++i];
-                }
-                std::optional<std::size_t> scale = scale_of(value);
-                if (!scale) return usage_error(bad_scale(value));
-                request.scale = *scale;
-            } else if (has_value) {
+                if (int status = take_scale(name, value)) return status;
+            } else if (value) {
                 return usage_error("bad option " + arg);
             } else if (name == "--ice") {
                 request.picture.ice_colours = true;
             } else if (name == "--vga") {
                 request.picture.nine_wide = true;
-            } else if (name == "--help") {
-                return write_standard_output(USAGE) == 0 ? -1 : 1;
-            } else if (name == "--version") {
-                return write_standard_output(version_line(PROGRAM)) == 0 ? -1 : 1;
+            } else if (name == "--help" || name == "--version") {
+                // Among other arguments too, answered as when alone.
+                answer_help_request({args[0], std::string(name)}, PROGRAM, USAGE);
             } else {
                 return usage_error("bad option " + arg);
             }
@@ -125,14 +126,9 @@ int parse_arguments(const std::vector<std::string>& args, Request& request) {
                 } else if (letter == '9') {
                     request.picture.nine_wide = true;
                 } else if (letter == 's') {
-                    std::string_view value = std::string_view(arg).substr(k + 1);
-                    if (value.empty()) {
-                        if (i + 1 == args.size()) return usage_error("-s needs a number from 1 to 8");
-                        value = args[++i];
-                    }
-                    std::optional<std::size_t> scale = scale_of(value);
-                    if (!scale) return usage_error(bad_scale(value));
-                    request.scale = *scale;
+                    std::optional<std::string_view> value;
+                    if (k + 1 < arg.size()) value = std::string_view(arg).substr(k + 1);
+                    if (int status = take_scale("-s", value)) return status;
                     break;
                 } else {
                     return usage_error(std::string("bad option -") + letter);
@@ -217,8 +213,7 @@ int main(int argc, char** argv) {
     std::string input_name;
     return report_memory_failure(PROGRAM, input_name, [&] {
         Request request;
-        int status = parse_arguments(startup_arguments(argc, argv), request);
-        if (status != 0) return status < 0 ? 0 : status;
+        if (int status = parse_arguments(startup_arguments(argc, argv), request)) return status;
         input_name = request.names[0];
         return convert(request);
     });
