@@ -200,8 +200,8 @@ void run_command(char* line)
     char* args = copy_word(p, program_name.data(), room);
     program_name.resize(std::strlen(program_name.c_str()));
 
-    int mode = find_program(program_name.c_str());
-    if (mode == NOT_FOUND) {
+    ProgramRun program = find_program(program_name.c_str());
+    if (program.mode == NOT_FOUND) {
         std::printf("command not found\n");
         std::exit(2);
     }
@@ -211,7 +211,7 @@ void run_command(char* line)
     std::fflush(stdout);
     std::fflush(stderr);
     int status = 0;
-    if (mode == RUN_INTERPRETER) {
+    if (program.mode == RUN_INTERPRETER) {
         interpreter_line = program_name;
         status = prepare_arguments(args);
         if (status == 0) {
@@ -221,7 +221,7 @@ void run_command(char* line)
     } else {
         status = prepare_arguments(args);
         if (status == 0) {
-            status = dos_exec_arrays(program_path(), argument_words(args), child_environment_entries());
+            status = dos_exec_arrays(program.path, argument_words(args), child_environment_entries());
             if (status == -1) {
                 restore_standard_handles();
                 fatal_error("EXEC failure");

@@ -15,12 +15,19 @@
 // A-Z lower-cased. "Main.C" -> "main.c", "averylongname.cpp1" -> "averylon.cpp".
 std::string dos_form(std::string_view name);
 
+// True when a POSIX name could be a DOS name as it stands, case aside: a
+// base of 1-8 characters, at most one dot and an extension of 0-3, no blank
+// or control character. Only such names match by their DOS form; others
+// ("title.ptx.bak", "CMakeLists.txt") are found by their exact bytes alone.
+bool dos_has_shape(std::string_view name);
+
 // A DOS path with '\' turned into '/' (a drive prefix such as "c:" is kept).
 std::string dos_posix_path(std::string_view dos_path);
 
 // The POSIX path of an existing entry named by a DOS path: the exact name
-// first, else the first entry (byte order) of that directory whose DOS form
-// equals the DOS form of the last component. nullopt when there is none.
+// first, else the first entry (byte order) of that directory that has a DOS
+// shape and whose DOS form equals the DOS form of the last component.
+// nullopt when there is none.
 std::optional<std::string> dos_lookup(std::string_view dos_path);
 
 // The POSIX path to create for a DOS path: the entry dos_lookup finds, else
@@ -47,7 +54,8 @@ struct DosDirEntry {
 };
 
 // The whole FCB search ("???????????") of the current directory: ordinary
-// files only, in byte order of their POSIX names, each DOS form once.
+// files with a DOS shape only, in byte order of their POSIX names, each DOS
+// form once.
 std::vector<DosDirEntry> dos_search_directory();
 
 // DOS time and date words of a modification time (seconds since the epoch),
@@ -120,7 +128,7 @@ int dos_exec_arrays(std::string_view program_path, char* const* argv, char* cons
 int dos_return_word(int wait_status);
 
 // Runs one line through the command interpreter (COMSPEC of the start-up
-// environment, else /bin/sh) as {interpreter, "-c", line} with the start-up
+// environment when it is set and not empty, else /bin/sh) as {interpreter, "-c", line} with the start-up
 // environment. -1 when it cannot be started, else its return word.
 int dos_run_interpreter(std::string_view line);
 

@@ -206,7 +206,9 @@ int dos_return_word(int wait_status) {
 }
 
 int dos_run_interpreter(std::string_view line) {
-    std::string interpreter = dos_getenv("COMSPEC").value_or("/bin/sh");
+    // An empty COMSPEC names no program: it counts as unset.
+    std::optional<std::string> comspec = dos_getenv("COMSPEC");
+    std::string interpreter = comspec && !comspec->empty() ? *comspec : "/bin/sh";
     return dos_exec(interpreter, {interpreter, "-c", std::string(line)}, dos_environment());
 }
 
