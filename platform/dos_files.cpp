@@ -386,6 +386,24 @@ std::optional<std::string> dos_lookup(std::string_view dos_path) {
     return found_by_form(*index, path, split);
 }
 
+std::optional<DosStamp> dos_directory_stamp(std::string_view dos_path) {
+    SplitPath split = split_posix_path(dos_posix_path(dos_path));
+    auto cached = index_cache.find(split.directory);
+    if (cached == index_cache.end() || !cached->second.trusted) return std::nullopt;
+    struct stat st;
+    if (stat(split.directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || !trusted_and_current(cached->second, st))
+        return std::nullopt;
+    return DosStamp{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                    static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+std::optional<DosStamp> dos_file_stamp(const std::string& posix_path) {
+    struct stat st;
+    if (stat(posix_path.c_str(), &st) != 0) return std::nullopt;
+    return DosStamp{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                    static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
+}
+
 std::string dos_create_path(std::string_view dos_path) {
     if (auto found = dos_lookup(dos_path)) return *found;
     return dos_posix_path(dos_path);

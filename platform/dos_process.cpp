@@ -189,11 +189,11 @@ bool dos_is_program_file(std::string_view dos_path) {
 
 int dos_exec(std::string_view program_path, const std::vector<std::string>& argv,
              const std::vector<std::string>& env) {
-    return dos_exec_arrays(program_path, pointers(argv).data(), pointers(env).data());
+    return start_and_wait(existing_path(program_path), pointers(argv).data(), pointers(env).data());
 }
 
-int dos_exec_arrays(std::string_view program_path, char* const* argv, char* const* env) {
-    return start_and_wait(existing_path(program_path), argv, env);
+int dos_exec_arrays(const std::string& posix_path, char* const* argv, char* const* env) {
+    return start_and_wait(posix_path, argv, env);
 }
 
 int dos_return_word(int wait_status) {
