@@ -167,7 +167,7 @@ constexpr std::array<bool, 256> SPECIAL = [] {
 // Stores the window's bytes up to the next special one as they stand: what
 // storing them one at a time through next_char would do, a run at a time.
 void store_plain_bytes() {
-    if (pushed != NOTHING_PUSHED) {
+    if (pushed != NOTHING_PUSHED || window == window_end) {
         return;
     }
     const unsigned char* p = window;
