@@ -30,6 +30,21 @@ std::string dos_posix_path(std::string_view dos_path);
 // nullopt when there is none.
 std::optional<std::string> dos_lookup(std::string_view dos_path);
 
+// A stretch of work in which this program changes nothing on disk (reading
+// a makefile, one program search): while one lives, a directory that the
+// DOS view has read is not read again for lookups by DOS form as long as its
+// stat stays the same, even when it changed too recently for its index to be
+// trusted. Lookups then answer as of that read, as one look at the
+// directory would. Outside such a stretch a directory changed in the last
+// two seconds is read again for each lookup by form.
+class DosViewSnapshot {
+public:
+    DosViewSnapshot();
+    ~DosViewSnapshot();
+    DosViewSnapshot(const DosViewSnapshot&) = delete;
+    DosViewSnapshot& operator=(const DosViewSnapshot&) = delete;
+};
+
 // What tells that a directory's names or a file's inode are as they were:
 // device, inode and a time stamp in nanoseconds.
 struct DosStamp {

@@ -44,6 +44,7 @@ public:
     ino_t inode = 0;
     timespec mtime{};
     bool trusted = false;
+    std::uint64_t snapshot = 0;  // the DosViewSnapshot it was read in, or 0
 
     void start() {
         names_.clear();
@@ -122,6 +123,11 @@ private:
 
 std::unordered_map<std::string, DirectoryIndex> index_cache;
 
+// DosViewSnapshot: how many are alive, and which stretch they make (0: none).
+int snapshots_alive = 0;
+std::uint64_t snapshot_serial = 0;
+std::uint64_t current_snapshot = 0;
+
 bool same_time(const timespec& a, const timespec& b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
@@ -131,9 +137,12 @@ bool same_time(const timespec& a, const timespec& b) {
 // index is only trusted once its directory's time stamp is safely in the past.
 constexpr std::time_t RACY_SECONDS = 2;
 
+bool unchanged(const DirectoryIndex& index, const struct stat& st) {
+    return index.device == st.st_dev && index.inode == st.st_ino && same_time(index.mtime, st.st_mtim);
+}
+
 bool trusted_and_current(const DirectoryIndex& index, const struct stat& st) {
-    return index.trusted && index.device == st.st_dev && index.inode == st.st_ino &&
-           same_time(index.mtime, st.st_mtim);
+    return index.trusted && unchanged(index, st);
 }
 
 // known: the directory's stat when the caller has it.
@@ -146,6 +155,7 @@ const DirectoryIndex* directory_index(const std::string& directory, const struct
     if (!S_ISDIR(st.st_mode)) return nullptr;
     DirectoryIndex& index = index_cache[directory];
     if (trusted_and_current(index, st)) return &index;
+    if (current_snapshot != 0 && index.snapshot == current_snapshot && unchanged(index, st)) return &index;
 
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
@@ -163,6 +173,7 @@ const DirectoryIndex* directory_index(const std::string& directory, const struct
     index.inode = st.st_ino;
     index.mtime = st.st_mtim;
     index.trusted = st.st_mtim.tv_sec + RACY_SECONDS < now.tv_sec;
+    index.snapshot = current_snapshot;
     return &index;
 }
 
@@ -384,6 +395,14 @@ std::optional<std::string> dos_lookup(std::string_view dos_path) {
     const DirectoryIndex* index = directory_index(split.directory, dir_known ? &dir_st : nullptr);
     if (!index) return std::nullopt;
     return found_by_form(*index, path, split);
+}
+
+DosViewSnapshot::DosViewSnapshot() {
+    if (snapshots_alive++ == 0) current_snapshot = ++snapshot_serial;
+}
+
+DosViewSnapshot::~DosViewSnapshot() {
+    if (--snapshots_alive == 0) current_snapshot = 0;
 }
 
 std::optional<DosStamp> dos_directory_stamp(std::string_view dos_path) {
