@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cerrno>
 #include <cstring>
@@ -17,7 +18,12 @@
 namespace {
 
 char lower_ascii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-char upper_ascii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+// a to z upper-cased, every other byte as it is.
+constexpr std::array<char, 256> UPPER = [] {
+    std::array<char, 256> upper{};
+    for (int c = 0; c < 256; ++c) upper[c] = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    return upper;
+}();
 
 struct SplitPath {
     std::string directory;  // "." when the path has no directory part
@@ -450,21 +456,17 @@ std::vector<DosDirEntry> dos_search_directory() {
     std::vector<DosDirEntry> entries;
     DIR* dir = opendir(".");
     if (!dir) return entries;
-    // All names in one buffer; what is sorted is a small key per name: the
-    // first 8 bytes, big-endian, compare as the bytes do (names hold no NUL,
-    // so a short name's zero padding sorts first).
+    // All names in one buffer; what is sorted is a small record per name
+    // whose key is the first 8 bytes, big-endian, which compare as the bytes
+    // do (names hold no NUL, so a short name's zero padding sorts first).
     struct Candidate {
-        std::size_t offset;
-        std::size_t length;
-        std::int64_t mtime;
-    };
-    struct Key {
         std::uint64_t prefix;
-        std::size_t index;  // into candidates
+        std::uint32_t offset;
+        std::uint32_t length;
+        std::int64_t mtime;
     };
     std::string names;
     std::vector<Candidate> candidates;
-    std::vector<Key> keys;
     int dir_fd = dirfd(dir);
     // Room for every entry the directory's size allows (at least 16 bytes
     // each), so that the lists are not copied as they grow; what stays
@@ -472,9 +474,7 @@ std::vector<DosDirEntry> dos_search_directory() {
     struct stat dir_st;
     if (fstat(dir_fd, &dir_st) == 0 && dir_st.st_size > 0) {
         auto size = static_cast<std::size_t>(dir_st.st_size);
-        std::size_t estimate = std::min<std::size_t>(size / 16 + 16, std::size_t{1} << 16);
-        candidates.reserve(estimate);
-        keys.reserve(estimate);
+        candidates.reserve(std::min<std::size_t>(size / 16 + 16, std::size_t{1} << 16));
         names.reserve(std::min<std::size_t>(size, std::size_t{1} << 20));
     }
     while (dirent* entry = readdir(dir)) {
@@ -485,46 +485,56 @@ std::vector<DosDirEntry> dos_search_directory() {
         struct stat st;
         if (fstatat(dir_fd, name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
         std::uint64_t prefix = 0;
-        if (length >= 8) {
-            std::memcpy(&prefix, name, 8);
+        if constexpr (std::endian::native == std::endian::little || std::endian::native == std::endian::big) {
+            unsigned char bytes[8] = {};
+            std::memcpy(bytes, name, std::min<std::size_t>(length, 8));
+            std::memcpy(&prefix, bytes, 8);
             if constexpr (std::endian::native == std::endian::little) prefix = __builtin_bswap64(prefix);
-            else if constexpr (std::endian::native != std::endian::big)
-                prefix = big_endian_prefix(name, 8);
         } else {
             prefix = big_endian_prefix(name, length);
         }
-        keys.push_back({prefix, candidates.size()});
-        candidates.push_back({names.size(), length, static_cast<std::int64_t>(st.st_mtim.tv_sec)});
+        candidates.push_back({prefix, static_cast<std::uint32_t>(names.size()), static_cast<std::uint32_t>(length),
+                              static_cast<std::int64_t>(st.st_mtim.tv_sec)});
         names.append(name, length);
     }
     closedir(dir);
     auto view = [&names](const Candidate& c) { return std::string_view(names).substr(c.offset, c.length); };
-    std::sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
+    std::sort(candidates.begin(), candidates.end(), [&](const Candidate& a, const Candidate& b) {
         if (a.prefix != b.prefix) return a.prefix < b.prefix;
-        return view(candidates[a.index]) < view(candidates[b.index]);
+        return view(a) < view(b);
     });
 
     // Each DOS form once, the first in byte order. The 8.3 fields written out
     // in capitals are the form itself (every name listed has a DOS shape).
+    // Files written together share their time stamps: a stamp converted once
+    // serves the files after it that have the same one.
     FormSet delivered(candidates.size());
     LocalClock clock;
+    std::int64_t converted_mtime = 0;
+    std::uint16_t converted_time = 0, converted_date = 0;
+    bool any_converted = false;
     entries.reserve(candidates.size());
-    for (const Key& k : keys) {
-        const Candidate& c = candidates[k.index];
+    for (const Candidate& c : candidates) {
         std::string_view name = view(c);
         DosDirEntry e;
-        std::fill(std::begin(e.name), std::end(e.name), ' ');
-        std::fill(std::begin(e.ext), std::end(e.ext), ' ');
+        std::memset(e.name, ' ', sizeof e.name);
+        std::memset(e.ext, ' ', sizeof e.ext);
         std::size_t dot = name.find('.');
         std::string_view base = name.substr(0, dot);
         std::string_view ext = dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1);
-        for (std::size_t i = 0; i < base.size() && i < 8; ++i) e.name[i] = upper_ascii(base[i]);
-        for (std::size_t i = 0; i < ext.size() && i < 3; ++i) e.ext[i] = upper_ascii(ext[i]);
+        for (std::size_t i = 0; i < base.size() && i < 8; ++i) e.name[i] = UPPER[static_cast<unsigned char>(base[i])];
+        for (std::size_t i = 0; i < ext.size() && i < 3; ++i) e.ext[i] = UPPER[static_cast<unsigned char>(ext[i])];
         if (!delivered.insert(e)) continue;
-        std::tm tm{};
-        std::time_t t = static_cast<std::time_t>(c.mtime);
-        bool converted = static_cast<std::int64_t>(t) == c.mtime && clock.convert(t, tm);
-        time_words(converted, tm, c.mtime, e.time, e.date);
+        if (!any_converted || c.mtime != converted_mtime) {
+            std::tm tm{};
+            std::time_t t = static_cast<std::time_t>(c.mtime);
+            bool converted = static_cast<std::int64_t>(t) == c.mtime && clock.convert(t, tm);
+            time_words(converted, tm, c.mtime, converted_time, converted_date);
+            converted_mtime = c.mtime;
+            any_converted = true;
+        }
+        e.time = converted_time;
+        e.date = converted_date;
         entries.push_back(e);
     }
     return entries;
