@@ -108,26 +108,27 @@ void index_item(const Item* item) {
 
 // Takes the next free record, fills every field (as a missing file: the
 // caller sets state and time stamp) and links it at the head of its chain.
-// The key's prefix may be scratch text, so the item keeps a copy of its own.
-Item* new_item(const Item& key) {
+// dir may be scratch text, so the item keeps a copy of its own.
+Item* new_item(const char* name11, const char* dir) {
     if (items_used >= ITEM_TABLE_SIZE) fatal_error("Directory table overflow!");
-    const char* dir = dir_of(key)[0] ? copy_text(dir_of(key)) : empty_prefix;
     Item* item = &item_arena[items_used++];
-    std::memcpy(item->name, key.name, 8);
-    std::memcpy(item->ext, key.ext, 3);
+    std::memcpy(item->name, name11, 8);
+    std::memcpy(item->ext, name11 + 8, 3);
     item->state = ITEM_MISSING;
     item->time = NEWEST_TIME;
     item->date = NEWEST_DATE;
-    item->dir = dir;
+    item->dir = dir[0] ? copy_text(dir) : empty_prefix;
     item->deps = nullptr;
     item->commands = nullptr;
     item->visit = 0;
-    int chain = item_hash(name_and_ext(*item));
+    int chain = item_hash(name11);
     item->next = item_chains[chain];
     item_chains[chain] = item;
     index_item(item);
     return item;
 }
+
+Item* new_item(const Item& key) { return new_item(name_and_ext(key), dir_of(key)); }
 
 // Splits the name at text into key. The name ends at the first character of
 // the class ends (the end of the text is of both). Its directory prefix runs
@@ -204,10 +205,7 @@ void init_item_table() {
 int item_count() { return items_used; }
 
 void add_scanned_item(const char* name11, std::uint16_t time, std::uint16_t date) {
-    Item key = make_key();
-    std::memcpy(key.name, name11, 8);
-    std::memcpy(key.ext, name11 + 8, 3);
-    Item* item = new_item(key);
+    Item* item = new_item(name11, empty_prefix);
     item->time = time;
     item->date = date;
     item->state = ITEM_PRESENT;
