@@ -1,4 +1,5 @@
 // greet: asks for the user's name and greets the user.
+#include "platform/failures.h"
 #include "platform/startup.h"
 
 #include <cstdio>
@@ -26,9 +27,10 @@ bool read_name(std::string& name) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    report_failures_as("greet", 1);
     startup_arguments(argc, argv);
     std::fputs("Please enter your name: ", stdout);
-    std::fflush(stdout);
+    flush_standard_output();
     std::string name;
     if (!read_name(name)) {
         std::fputs("\n", stdout);

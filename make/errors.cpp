@@ -24,6 +24,7 @@ std::vector<void*>& blocks() {
 }
 
 void write_message(const char* prefix, const char* format, std::va_list args) {
+    flush_standard_output();
     std::fputs(prefix, stderr);
     std::vfprintf(stderr, format, args);
     std::fputc('\n', stderr);

@@ -197,8 +197,7 @@ void run_command(char* line)
 
     // Whatever make has buffered must be out before a standard handle is
     // redirected and before the program writes to the same files.
-    std::fflush(stdout);
-    std::fflush(stderr);
+    flush_standard_output();
     int status = 0;
     if (mode == RUN_INTERPRETER) {
         interpreter_line = program_name;

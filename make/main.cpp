@@ -16,6 +16,7 @@
 #include "make/reader.h"
 #include "make/scan.h"
 #include "make/update.h"
+#include "platform/failures.h"
 #include "platform/startup.h"
 
 namespace {
@@ -25,6 +26,8 @@ constexpr std::size_t MAX_TARGETS = 51;
 }  // namespace
 
 int main(int argc, char** argv) {
+    report_failures_as("make", 2);
+    report_memory_exhaustion_with([] { fatal_error("Out of RAM memory!"); });
     const std::vector<std::string> args = startup_arguments(argc, argv);
     catch_break();
     setup_environment(2048);

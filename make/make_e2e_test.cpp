@@ -58,9 +58,16 @@ public:
 
     RunResult make(const std::vector<std::string>& args, const std::vector<std::string>& extra_env = {}) const {
         RunOptions options;
+        options.env = extra_env;
+        return make_with(options, args);
+    }
+
+    // options.env holds the entries beyond the usual ones.
+    RunResult make_with(RunOptions options, const std::vector<std::string>& args) const {
         options.cwd = work_.path();
+        std::vector<std::string> extra = std::move(options.env);
         options.env = {"PATH=" + bin(), "HOME=/tmp", "LANG=C"};
-        options.env.insert(options.env.end(), extra_env.begin(), extra_env.end());
+        options.env.insert(options.env.end(), extra.begin(), extra.end());
         return testing_support::run(testing_support::bin_path("make"), args, options, "make");
     }
 
@@ -498,6 +505,73 @@ TEST(MakeBreak, WhileMakeWorksEndsWithStatus255) {
     close(writer);
     EXPECT_EQ(make.out(), "");
     EXPECT_EQ(make.err(), "");
+}
+
+// A failed write to standard output fails the run (status 2, as make's
+// errors do) with the reason on standard error; no command starts after it.
+TEST(MakeFailures, StandardOutputThatCannotBeWritten) {
+    struct FullCase {
+        const char* name;
+        std::vector<std::string> args;
+    } cases[] = {
+        {"listing", {"-n"}},
+        {"echo_before_a_command", {}},
+        {"up_to_date", {"old"}},
+    };
+    for (const FullCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakeRun run;
+        run.add({{"old", NEW}, {"src", OLD}});
+        run.work().write("makefile", "t:\n\tcc one\n\tcc two\nold: src\n\tcc old\n", OLD);
+        RunOptions options;
+        options.output_path = "/dev/full";
+        RunResult r = run.make_with(options, c.args);
+        EXPECT_EQ(r.err, "make: cannot write standard output: No space left on device\n");
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(run.log(), "");
+    }
+}
+
+// Standard output is written out before anything goes to standard error, so
+// both keep their order in one pipe.
+TEST(MakeFailures, OutputKeepsItsOrderThroughOnePipe) {
+    struct OrderCase {
+        const char* name;
+        const char* makefile;
+        std::vector<std::string> args;
+        std::string out;
+    } cases[] = {
+        {"fatal_after_a_listing", "t:\n\tcc one\n\tcc $(\n", {"-n"},
+         "cc one\nFATAL error in make: missing ')' in commands\n"},
+        {"counted_errors_between_lines", "t:\n\tcc one\n\tcc $(X)\n", {"-n"},
+         "cc one\nError in make: undefined macro: X\ncc \n1 errors, make aborting!\n"},
+        {"fatal_after_commands", "t:\n\tcc one\n\tcc $(\n", {},
+         "    cc one\nFATAL error in make: missing ')' in commands\n"},
+        {"unknown_target", "t:\n\tcc one\n", {"t", "nothing"},
+         "    cc one\nFATAL error in make: Don't know how to make: nothing\n"},
+    };
+    for (const OrderCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakeRun run;
+        run.work().write("makefile", c.makefile, OLD);
+        RunOptions options;
+        options.merge_error = true;
+        RunResult r = run.make_with(options, c.args);
+        EXPECT_EQ(r.out, c.out);
+    }
+}
+
+TEST(MakeFailures, MemoryExhaustionIsReported) {
+    if (testing_support::sanitized_build()) GTEST_SKIP() << "sanitizer runtimes need the address space";
+    MakeRun run;
+    run.work().write("makefile", "t:\n\tcc one\n", OLD);
+    RunOptions options;
+    options.cwd = run.work().path();
+    options.env = {"PATH=" + run.bin(), "HOME=/tmp", "LANG=C"};
+    RunResult r = testing_support::run_short_of_memory(testing_support::bin_path("make"), {"-n"}, options);
+    if (testing_support::failed_to_load(r)) GTEST_SKIP() << "the loader needs the memory first here";
+    EXPECT_EQ(r.err, "FATAL error in make: Out of RAM memory!\n");
+    EXPECT_EQ(r.status, 10);
 }
 
 }  // namespace

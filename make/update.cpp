@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "make/dos.h"
 #include "make/environment.h"
 #include "make/errors.h"
 #include "make/execute.h"
@@ -113,7 +114,7 @@ void run_commands(const Item* item) {
 }
 
 [[noreturn]] void stack_overflow() {
-    std::fflush(stdout);
+    flush_standard_output();
     std::fputs("STACK OVERFLOW, INCREASE STACK SIZE\n", stderr);
     std::exit(100);
 }

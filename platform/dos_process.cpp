@@ -1,6 +1,7 @@
 // Handles, program start, the command interpreter, the start-up environment
 // and the break handler, on POSIX.
 #include "platform/dos.h"
+#include "platform/failures.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -94,7 +95,8 @@ bool executable_file(const std::string& path) {
 // Starts path and waits; the return word, or -1 when it cannot be started.
 int start_and_wait(const std::string& path, const std::vector<std::string>& argv,
                    const std::vector<std::string>& env) {
-    std::fflush(nullptr);
+    flush_standard_output();
+    std::fflush(stderr);
 
     // SIGINT belongs to the child while it runs; ignoring it here before the
     // start leaves no moment in which a break ends this process instead.

@@ -62,10 +62,16 @@ void remove_temporary_and_end(int sig) {
     raise(sig);
 }
 
+// exit() (a failure reported elsewhere) leaves no temporary file either.
+void remove_temporary_at_exit() {
+    if (const char* path = temporary_to_remove) unlink(path);
+}
+
 void install_signal_handlers() {
     static bool installed = false;
     if (installed) return;
     installed = true;
+    std::atexit(remove_temporary_at_exit);
     for (int sig : ENDING_SIGNALS) {
         struct sigaction current {};
         sigaction(sig, nullptr, &current);

@@ -22,6 +22,7 @@
 
 #include "platform/cp437.h"
 #include "platform/dos.h"
+#include "platform/failures.h"
 
 // term.h defines macros with common names (lines, columns...): keep it last.
 #include <term.h>
@@ -173,7 +174,7 @@ std::string attribute_sequence(const Terminal& t, std::uint8_t attr, bool monoch
 
 void put(const std::string& s) {
     std::fwrite(s.data(), 1, s.size(), stdout);
-    std::fflush(stdout);
+    flush_standard_output();
 }
 
 int terminal_rows() {
@@ -398,7 +399,7 @@ void pc_set_cursor_shape(std::uint16_t shape) {
 }
 
 std::uint8_t pc_read_key() {
-    std::fflush(stdout);
+    flush_standard_output();
     if (isatty(0) != 1) {
         int c = read_byte(-1);
         return c < 0 ? 0 : static_cast<std::uint8_t>(c);

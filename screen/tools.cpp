@@ -1,13 +1,13 @@
 #include "screen/tools.h"
 
 #include "platform/dos.h"
+#include "platform/failures.h"
 #include "platform/output_file.h"
 #include "platform/startup.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <new>
 
 std::string dump_base_name(std::string_view argument) {
     return std::string(argument.substr(0, argument.find('.')));
@@ -39,7 +39,7 @@ bool read_screen_dump(std::string_view dos_name, ScreenDump& dump) {
 }
 
 void report(std::string_view program, const std::string& message) {
-    std::fflush(stdout);
+    flush_standard_output();
     std::fprintf(stderr, "%.*s: %s\n", static_cast<int>(program.size()), program.data(), message.c_str());
 }
 
@@ -59,37 +59,18 @@ int read_dump_to_convert(std::string_view program, const char* title, const std:
     return 0;
 }
 
-int report_memory_failure(std::string_view program, const std::string& file_name,
-                          const std::function<int()>& body) {
-    try {
-        return body();
-    } catch (const std::bad_alloc&) {
-        std::fflush(stdout);
-        if (file_name.empty())
-            std::fprintf(stderr, "%.*s: not enough memory\n", static_cast<int>(program.size()), program.data());
-        else
-            std::fprintf(stderr, "%.*s: %s: not enough memory\n", static_cast<int>(program.size()),
-                         program.data(), file_name.c_str());
-        return 1;
-    }
-}
-
 int converter_main(int argc, char** argv, std::string_view program, void (*show_usage)(),
                    const std::function<int(const std::string& base)>& convert) {
-    std::string input_name;
-    return report_memory_failure(program, input_name, [&] {
-        std::vector<std::string> args = startup_arguments(argc, argv);
-        if (args.size() != 2) {
-            show_usage();
-            return 1;
-        }
-        std::string base = dump_base_name(args[1]);
-        input_name = base + ".BSV";
-        int result = convert(base);
-        if (result == 0) return 0;
-        if (result != REPORTED) show_usage();
+    report_failures_as(program, 1);
+    std::vector<std::string> args = startup_arguments(argc, argv);
+    if (args.size() != 2) {
+        show_usage();
         return 1;
-    });
+    }
+    int result = convert(dump_base_name(args[1]));
+    if (result == 0) return 0;
+    if (result != REPORTED) show_usage();
+    return 1;
 }
 
 bool commit_output(std::string_view program, OutputFile& out, const std::string& output_name) {

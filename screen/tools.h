@@ -48,10 +48,7 @@ int read_dump_to_convert(std::string_view program, const char* title, const std:
 // The run of scrpack and scrarray: exactly one argument, else the usage
 // screen; convert(base) gives 0 or a result above. Exit status 0 only when
 // the output was written; the usage screen follows CANNOT_OPEN and
-// NOT_A_DUMP. Running out of memory is reported and ends with status 1.
+// NOT_A_DUMP. Running out of memory and a failed standard output are
+// reported and end with status 1.
 int converter_main(int argc, char** argv, std::string_view program, void (*show_usage)(),
                    const std::function<int(const std::string& base)>& convert);
-
-// Runs body, reporting memory exhaustion for the file named (status 1).
-int report_memory_failure(std::string_view program, const std::string& file_name,
-                          const std::function<int()>& body);
