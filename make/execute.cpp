@@ -42,27 +42,32 @@ char* take_file_name(char* p)
     return end;
 }
 
-// Makes the opened handle the standard one and closes it; 0, or -1 with the
-// failure message when the file could not be opened or installed. Forcing
-// the handle onto the standard number rather than relying on the lowest
-// free one leaves no doubt that the started program inherits it.
+// The standard handle was closed before the file was opened, so the file
+// normally has its number. Where a lower one was free, the handle is moved
+// onto the standard number, so that the started program inherits it. 0, or
+// -1 with the failure message.
 int install_handle(int handle, int standard, const char* failure)
 {
-    if (handle == -1 || dos_force_duplicate(handle, standard) == -1) {
-        if (handle != -1)
-            dos_close(handle);
+    if (handle != -1 && handle != standard) {
+        int moved = dos_force_duplicate(handle, standard);
+        dos_close(handle);
+        handle = moved == -1 ? -1 : standard;
+    }
+    if (handle == -1) {
         std::fputs(failure, stderr);
         return -1;
     }
-    dos_close(handle);
     return 0;
 }
 
+// As on DOS, the standard handle is given up before the file is opened, so
+// a redirection needs one free handle, for the saved one.
 int redirect_input()
 {
     saved_input = dos_duplicate(0);
     if (saved_input == -1)
         fatal_error("Cannot dup fd for redirect.");
+    dos_close(0);
     return install_handle(dos_open_read(file_name), 0, "input redirection failure\n");
 }
 
@@ -71,6 +76,7 @@ int redirect_output(bool append)
     saved_output = dos_duplicate(1);
     if (saved_output == -1)
         fatal_error("Cannot dup fd for redirect.");
+    dos_close(1);
     int handle = -1;
     if (append) {
         handle = dos_open_write(file_name);

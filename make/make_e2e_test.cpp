@@ -262,6 +262,46 @@ TEST(MakeRedirection, AppendToAPipe) {
     EXPECT_EQ(r.status, 0);
 }
 
+// Descriptors are used as DOS uses handles: the makefile takes one, and a
+// redirection needs one free descriptor, for the saved standard handle.
+TEST(MakeRedirection, DescriptorsAsDosHandles) {
+    struct LimitCase {
+        const char* name;
+        int limit;  // 0, 1 and 2 are open
+        const char* makefile;
+        std::string out;
+        std::string err;
+        int status;
+        const char* written;  // out.txt afterwards, or null
+    } cases[] = {
+        {"none_for_the_makefile", 3, "t:\n\tsay a >out.txt\n", "", "FATAL error in make: Can't open MAKEFILE.!\n", 10,
+         nullptr},
+        {"none_for_the_saved_handle", 4, "t:\n\tsay a >out.txt\n", "    say a >out.txt\n",
+         "FATAL error in make: Cannot dup fd for redirect.\n", 10, nullptr},
+        {"one_is_enough", 5, "t:\n\tsay a >out.txt\n\tsay b >>out.txt\n\tcat <in.txt\n",
+         "    say a >out.txt\n    say b >>out.txt\n    cat <in.txt\ninput\n", "", 0, "a\nb\n"},
+    };
+    for (const LimitCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakeRun run;
+        ASSERT_EQ(symlink("/bin/echo", (run.bin() + "/say").c_str()), 0);
+        ASSERT_EQ(symlink("/bin/cat", (run.bin() + "/cat").c_str()), 0);
+        run.work().write("makefile", c.makefile, OLD);
+        run.work().write("in.txt", "input\n", OLD);
+        RunOptions options;
+        options.descriptor_limit = c.limit;
+        RunResult r = run.make_with(options, {});
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.status, c.status);
+        if (c.written) {
+            EXPECT_EQ(run.work().read("out.txt"), c.written);
+        } else {
+            EXPECT_FALSE(run.work().exists("out.txt"));
+        }
+    }
+}
+
 // Which file a program name starts: each fake names itself in the log.
 TEST(MakeProgramSearch, Order) {
     struct SearchCase {

@@ -77,6 +77,10 @@ constexpr std::uint8_t DOS_ATTR_ARCHIVE = 0x20;
 // Opens an existing file for reading; directories are refused. A handle or -1.
 int dos_open_read(std::string_view dos_path);
 
+// The same, for a handle this program keeps for itself: started programs do
+// not inherit it (close-on-exec from the start). A handle or -1.
+int dos_open_read_kept(std::string_view dos_path);
+
 // Opens an existing file for writing, keeping its contents. A handle or -1.
 int dos_open_write(std::string_view dos_path);
 

@@ -138,6 +138,8 @@ void break_handler(int) { _exit(255); }
 
 int dos_open_read(std::string_view dos_path) { return open_existing(dos_path, O_RDONLY); }
 
+int dos_open_read_kept(std::string_view dos_path) { return open_existing(dos_path, O_RDONLY | O_CLOEXEC); }
+
 int dos_open_write(std::string_view dos_path) { return open_existing(dos_path, O_WRONLY); }
 
 int dos_create(std::string_view dos_path) {

@@ -77,6 +77,11 @@ RunResult run(const std::string& program, const std::vector<std::string>& args,
             if (fd < 0 || dup2(fd, 1) < 0) _exit(126);
             close(fd);
         }
+        if (options.descriptor_limit != 0) {
+            close_range(3, ~0U, 0);
+            rlimit limit{static_cast<rlim_t>(options.descriptor_limit), static_cast<rlim_t>(options.descriptor_limit)};
+            if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(126);
+        }
         if (options.address_space_limit != 0) {
             rlimit limit{options.address_space_limit, options.address_space_limit};
             if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);

@@ -31,6 +31,7 @@ struct RunOptions {
     std::string output_path;                // standard output to this file instead (out stays empty)
     bool merge_error = false;               // standard error into out, as 2>&1 does
     std::size_t address_space_limit = 0;    // bytes; 0: no limit
+    int descriptor_limit = 0;               // open descriptors; 0: no limit (and 0, 1, 2 the only ones)
 };
 
 // Runs program (a path) with argv[0] = argv0 (or the program path when empty)
