@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,23 @@ int saved_output = -1;
 std::string program_name;
 std::string file_name;
 std::string interpreter_line;
+
+std::string command_target;
+
+// The target as an interrupted command left it: when it appeared or its
+// time changed, the command was making it, and it is deleted.
+void delete_interrupted_target(const std::optional<std::int64_t>& before)
+{
+    if (command_target.empty())
+        return;
+    std::optional<std::int64_t> after = dos_modified_at(command_target);
+    if (!after || after == before)
+        return;
+    if (std::optional<std::string> deleted = dos_delete(command_target)) {
+        flush_standard_output();
+        std::fprintf(stderr, "make: %s deleted\n", deleted->c_str());
+    }
+}
 
 bool is_blank(char c)
 {
@@ -176,6 +194,11 @@ void restore_standard_handles()
     }
 }
 
+void set_command_target(std::string_view target)
+{
+    command_target.assign(target);
+}
+
 void run_command(char* line)
 {
     bool ignore_errors = false;
@@ -201,6 +224,9 @@ void run_command(char* line)
         std::exit(2);
     }
 
+    std::optional<std::int64_t> target_before;
+    if (!command_target.empty())
+        target_before = dos_modified_at(command_target);
     // Whatever make has buffered must be out before a standard handle is
     // redirected and before the program writes to the same files.
     flush_standard_output();
@@ -226,9 +252,13 @@ void run_command(char* line)
     }
     restore_standard_handles();
 
-    if (status != 0) {
+    if (status != 0)
         std::printf("exit code %d\n", status);
-        if (!ignore_errors)
-            std::exit(1);
-    }
+    int ending = dos_ending_signal();
+    if (ending != 0 || dos_interrupted(status))
+        delete_interrupted_target(target_before);
+    if (ending != 0)
+        dos_end_by_signal(ending);
+    if (status != 0 && !ignore_errors)
+        std::exit(1);
 }

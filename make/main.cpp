@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "make/dos.h"
 #include "make/environment.h"
 #include "make/errors.h"
 #include "make/grammar.h"
@@ -30,6 +31,7 @@ int main(int argc, char** argv) {
     report_memory_exhaustion_with([] { fatal_error("Out of RAM memory!"); });
     const std::vector<std::string> args = startup_arguments(argc, argv);
     catch_break();
+    dos_pass_ending_signals();
     setup_environment(2048);
 
     const char* makefile_name = "MAKEFILE.";

@@ -337,6 +337,21 @@ bool dos_find_first(std::string_view dos_path, DosFileInfo& info) {
     return true;
 }
 
+std::optional<std::int64_t> dos_modified_at(std::string_view dos_path) {
+    std::optional<std::string> path = dos_lookup(dos_path);
+    struct stat st;
+    if (!path || stat(path->c_str(), &st) != 0) return std::nullopt;
+    return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+std::optional<std::string> dos_delete(std::string_view dos_path) {
+    std::optional<std::string> path = dos_lookup(dos_path);
+    struct stat st;
+    if (!path || lstat(path->c_str(), &st) != 0 || S_ISDIR(st.st_mode) || unlink(path->c_str()) != 0)
+        return std::nullopt;
+    return path;
+}
+
 std::vector<DosDirEntry> dos_search_directory() {
     std::vector<DosDirEntry> entries;
     DIR* dir = opendir(".");

@@ -91,6 +91,7 @@ RunResult run(const std::string& program, const std::vector<std::string>& args,
             _exit(126);
         if (options.uid != -1 && setuid(static_cast<uid_t>(options.uid)) != 0) _exit(126);
         signal(SIGPIPE, SIG_DFL);
+        for (int sig : options.ignored_signals) signal(sig, SIG_IGN);
         execve(program.c_str(), argv.data(), envp.data());
         _exit(127);
     }

@@ -32,6 +32,7 @@ struct RunOptions {
     bool merge_error = false;               // standard error into out, as 2>&1 does
     std::size_t address_space_limit = 0;    // bytes; 0: no limit
     int descriptor_limit = 0;               // open descriptors; 0: no limit (and 0, 1, 2 the only ones)
+    std::vector<int> ignored_signals;       // inherited as ignored, as from a shell's background job
 };
 
 // Runs program (a path) with argv[0] = argv0 (or the program path when empty)
