@@ -592,6 +592,28 @@ TEST(MakeSignals, SigintIgnoredOnEntryStaysIgnored) {
     EXPECT_EQ(make.err(), "");
 }
 
+// While make works itself (here: reading its makefile), the signals it
+// passes on to commands act as they always do.
+TEST(MakeSignals, WhileMakeWorksSignalsActAsUsual) {
+    for (int sig : {SIGTERM, SIGHUP, SIGQUIT}) {
+        SCOPED_TRACE(sig);
+        MakeRun run;
+        const std::string fifo = run.work().file("makefile");
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+        BreakRun make(run);
+        make.start({});
+        int writer = makefile_writer(fifo);
+        ASSERT_GE(writer, 0);
+        ASSERT_EQ(write(writer, "t:\n", 3), 3);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        kill(make.pid(), sig);
+        EXPECT_EQ(make.finish(), 128 + sig);
+        close(writer);
+        EXPECT_EQ(make.out(), "");
+        EXPECT_EQ(make.err(), "");
+    }
+}
+
 // An interrupted command leaves no half-made target: a target it created
 // or changed is deleted; one it did not touch stays. SIGTERM, SIGHUP and
 // SIGQUIT sent to make alone reach the command, and make then ends by the

@@ -2,6 +2,7 @@
 // and the break handler, on POSIX.
 #include "platform/dos.h"
 #include "platform/failures.h"
+#include "platform/signals.h"
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -61,9 +62,12 @@ volatile sig_atomic_t passed_signal = 0;
 volatile sig_atomic_t break_ends_with_255 = 0;
 pid_t own_pid = 0;
 
-// In a handler: the signal, blocked while the handler runs, takes its
-// default action once the handler returns.
-void take_default_action(int sig) { signal(sig, SIG_DFL); }
+// In a handler: the signal, raised again and held back while the handler
+// runs, takes its default action once the handler returns.
+void take_default_action(int sig) {
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
 
 // A child started with vfork runs the handlers until execve: there the
 // signal is simply the child's own.
@@ -86,20 +90,6 @@ void passing_handler(int sig) {
     if (child > 0) kill(child, sig);
 }
 
-void set_handler(int sig, void (*handler)(int)) {
-    struct sigaction action {};
-    action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(sig, &action, nullptr);
-}
-
-bool inherited_ignored(int sig) {
-    struct sigaction current {};
-    sigaction(sig, nullptr, &current);
-    return current.sa_handler == SIG_IGN;
-}
-
 // Once per process, before the first program starts: waiting must work
 // whatever SIGCHLD was inherited as, and a break while a program runs is the
 // program's. A SIGINT inherited as ignored (a background job) stays ignored,
@@ -112,7 +102,7 @@ void prepare_signals() {
     // A forked copy (not a vfork child) is a process of its own.
     pthread_atfork(nullptr, nullptr, [] { own_pid = getpid(); });
     signal(SIGCHLD, SIG_DFL);
-    if (!inherited_ignored(SIGINT)) set_handler(SIGINT, break_handler);
+    if (!signal_ignored(SIGINT)) catch_signal(SIGINT, break_handler);
 }
 
 // Starts path. 0 or an errno value. vfork and execve directly: posix_spawn
@@ -300,7 +290,7 @@ void dos_catch_break() {
 void dos_pass_ending_signals() {
     prepare_signals();
     for (int sig : {SIGTERM, SIGHUP, SIGQUIT})
-        if (!inherited_ignored(sig)) set_handler(sig, passing_handler);
+        if (!signal_ignored(sig)) catch_signal(sig, passing_handler);
 }
 
 int dos_ending_signal() { return passed_signal; }

@@ -1,7 +1,7 @@
 #include "platform/output_file.h"
 
 #include "platform/dos.h"
-#include "platform/ending_signals.h"
+#include "platform/signals.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -22,7 +22,7 @@
 
 #include "platform/cp437.h"
 #include "platform/dos.h"
-#include "platform/ending_signals.h"
+#include "platform/signals.h"
 #include "platform/failures.h"
 
 // term.h defines macros with common names (lines, columns...): keep it last.
@@ -223,16 +223,6 @@ void resume_terminal() {
     if (cursor_hidden) hide_cursor.write_out();
 }
 
-void catch_stop(int sig);
-
-void set_handler(int sig, void (*handler)(int)) {
-    struct sigaction action {};
-    action.sa_handler = handler;
-    sigfillset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(sig, &action, nullptr);
-}
-
 // A stop gives the terminal back to the shell for as long as the program is
 // stopped; the program stops only once that is done.
 void catch_stop(int sig) {
@@ -247,7 +237,7 @@ void catch_stop(int sig) {
     raise(sig);
     // Continued (or not stopped at all, in an orphaned process group).
     sigprocmask(SIG_SETMASK, &saved, nullptr);
-    set_handler(sig, catch_stop);
+    catch_signal(sig, catch_stop);
     resume_terminal();
     errno = saved_errno;
 }
@@ -265,11 +255,8 @@ void install_restore_handlers() {
     show_cursor.set(terminal().cnorm);
     hide_cursor.set(terminal().civis);
     clean_up_on(all_ending_signals(), restore_terminal);
-    for (int sig : STOP_AND_CONTINUE) {
-        struct sigaction current {};
-        sigaction(sig, nullptr, &current);
-        if (current.sa_handler != SIG_IGN) set_handler(sig, sig == SIGCONT ? catch_continue : catch_stop);
-    }
+    for (int sig : STOP_AND_CONTINUE)
+        if (!signal_ignored(sig)) catch_signal(sig, sig == SIGCONT ? catch_continue : catch_stop);
 }
 
 // Raw mode of the terminal on standard input for as long as it lives.

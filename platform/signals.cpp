@@ -1,4 +1,4 @@
-#include "platform/ending_signals.h"
+#include "platform/signals.h"
 
 #include <vector>
 
@@ -61,16 +61,24 @@ void clean_up_on(std::span<const int> signals, void (*cleanup)(int)) {
             r.installed = true;
             sigaction(sig, nullptr, &r.original);
             r.ignored = r.original.sa_handler == SIG_IGN;
-            if (!r.ignored) {
-                struct sigaction action {};
-                action.sa_handler = run_cleanups;
-                sigfillset(&action.sa_mask);
-                action.sa_flags = SA_RESTART;
-                sigaction(sig, &action, nullptr);
-            }
+            if (!r.ignored) catch_signal(sig, run_cleanups);
         }
         if (!r.ignored && r.count < MAX_CLEANUPS) r.cleanups[r.count++] = cleanup;
     }
+}
+
+bool signal_ignored(int sig) {
+    struct sigaction current {};
+    sigaction(sig, nullptr, &current);
+    return current.sa_handler == SIG_IGN;
+}
+
+void catch_signal(int sig, void (*handler)(int)) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigfillset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(sig, &action, nullptr);
 }
 
 SignalsHeld::SignalsHeld(std::span<const int> signals) {

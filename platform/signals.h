@@ -1,6 +1,7 @@
-// Clean-up before a signal ends the program: the platform's pieces that
-// leave state behind (a temporary file, a terminal in raw mode) undo it here,
-// and the signal then does what it would have done. For platform/ only.
+// Signal handling shared by the platform's pieces, for platform/ only.
+// Above all the clean-up before a signal ends the program: the pieces that
+// leave state behind (a temporary file, a terminal in raw mode) undo it,
+// and the signal then does what it would have done.
 #pragma once
 
 #include <signal.h>
@@ -18,6 +19,13 @@ std::span<const int> requested_ending_signals();
 // action it had before the first registration, as a rule ending the program.
 // A signal ignored when first registered stays ignored.
 void clean_up_on(std::span<const int> signals, void (*cleanup)(int));
+
+// True when sig is ignored (as a rule: inherited as ignored).
+bool signal_ignored(int sig);
+
+// Installs handler for sig, with every signal held back while it runs and
+// interrupted calls restarted.
+void catch_signal(int sig, void (*handler)(int));
 
 // Holds the signals back while a critical section runs.
 class SignalsHeld {
