@@ -266,6 +266,7 @@ TEST(MakeRedirection, AppendToAPipe) {
 // Descriptors are used as DOS uses handles: the makefile takes one, and a
 // redirection needs one free descriptor, for the saved standard handle.
 TEST(MakeRedirection, DescriptorsAsDosHandles) {
+    if (testing_support::sanitized_build()) GTEST_SKIP() << "the sanitizer runtimes need descriptors of their own";
     struct LimitCase {
         const char* name;
         int limit;  // 0, 1 and 2 are open
