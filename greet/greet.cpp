@@ -1,5 +1,6 @@
 // greet: asks for the user's name and greets the user.
 #include "platform/failures.h"
+#include "platform/help.h"
 #include "platform/startup.h"
 
 #include <cstdio>
@@ -8,6 +9,11 @@
 namespace {
 
 constexpr std::size_t NAME_MAX_LENGTH = 99;
+
+const char USAGE[] =
+    "usage: greet\n"
+    "Asks for your name on standard output, reads it from standard input and\n"
+    "greets you by it. See greet(1).\n";
 
 // One line in DOS text mode: carriage returns dropped, Ctrl-Z ends the input.
 // A line longer than the name buffer keeps its first 99 characters; the rest
@@ -28,7 +34,7 @@ bool read_name(std::string& name) {
 
 int main(int argc, char** argv) {
     report_failures_as("greet", 1);
-    startup_arguments(argc, argv);
+    answer_help_request(startup_arguments(argc, argv), "greet", USAGE);
     std::fputs("Please enter your name: ", stdout);
     flush_standard_output();
     std::string name;

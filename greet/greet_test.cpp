@@ -109,7 +109,7 @@ TEST(Greet, StandardOutputThatCannotBeWrittenIsAFailure) {
     options.output_path = "/dev/full";
     RunResult r = testing_support::run(bin_path("greet"), {}, options);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "greet: cannot write standard output: No space left on device\n");
+    EXPECT_EQ(r.err, "greet: write error on standard output: No space left on device\n");
 }
 
 TEST(Greet, MemoryExhaustionIsReported) {

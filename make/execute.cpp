@@ -218,8 +218,8 @@ void run_command(char* line)
     char* args = copy_word(p, program_name.data(), room);
     program_name.resize(std::strlen(program_name.c_str()));
 
-    int mode = find_program(program_name.c_str());
-    if (mode == NOT_FOUND) {
+    ProgramRun program = find_program(program_name.c_str());
+    if (program.mode == NOT_FOUND) {
         std::printf("command not found\n");
         std::exit(2);
     }
@@ -231,7 +231,7 @@ void run_command(char* line)
     // redirected and before the program writes to the same files.
     flush_standard_output();
     int status = 0;
-    if (mode == RUN_INTERPRETER) {
+    if (program.mode == RUN_INTERPRETER) {
         interpreter_line = program_name;
         status = prepare_arguments(args);
         if (status == 0) {
@@ -243,7 +243,7 @@ void run_command(char* line)
         if (status == 0) {
             std::vector<std::string> argv{program_name};
             append_words(args, argv);
-            status = dos_exec(program_path(), argv, child_environment());
+            status = dos_exec(program.path, argv, child_environment());
             if (status == -1) {
                 restore_standard_handles();
                 fatal_error("EXEC failure");

@@ -691,7 +691,7 @@ TEST(MakeFailures, StandardOutputThatCannotBeWritten) {
         RunOptions options;
         options.output_path = "/dev/full";
         RunResult r = run.make_with(options, c.args);
-        EXPECT_EQ(r.err, "make: cannot write standard output: No space left on device\n");
+        EXPECT_EQ(r.err, "make: write error on standard output: No space left on device\n");
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(run.log(), "");
     }

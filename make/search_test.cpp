@@ -85,23 +85,12 @@ TEST_F(SearchTest, FindsTheProgramInOrder)
         testing_support::TempDir fresh;
         ASSERT_EQ(chdir(fresh.path().c_str()), 0);
         make_files(fresh, c.files);
-        EXPECT_EQ(find_program_along(c.name, c.path), c.mode);
+        ProgramRun run = find_program_along(c.name, c.path);
+        EXPECT_EQ(run.mode, c.mode);
         if (c.found != nullptr) {
-            EXPECT_EQ(program_path(), c.found);
+            EXPECT_EQ(run.path, c.found);
         }
     }
-}
-
-TEST_F(SearchTest, TryDirectoryComposesThePath)
-{
-    testing_support::TempDir empty;
-    ASSERT_EQ(chdir(empty.path().c_str()), 0);
-    EXPECT_EQ(try_directory("d", "cc"), NOT_FOUND);
-    EXPECT_EQ(program_path(), "d/cc");
-    EXPECT_EQ(try_directory("a:", "cc.exe"), NOT_FOUND);
-    EXPECT_EQ(program_path(), "a:cc.exe");
-    EXPECT_EQ(try_directory("d\\", "cc.exe"), NOT_FOUND);
-    EXPECT_EQ(program_path(), "d\\cc.exe");
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ bool exiting = false;
 [[noreturn]] void standard_output_failed(int error_number) {
     if (!reported) {
         reported = true;
-        std::fprintf(stderr, "%.*s: cannot write standard output: %s\n", static_cast<int>(program_name.size()),
+        std::fprintf(stderr, "%.*s: write error on standard output: %s\n", static_cast<int>(program_name.size()),
                      program_name.data(), std::strerror(error_number));
     }
     // Inside exit() only _Exit may end the program.
@@ -30,11 +30,9 @@ void check_at_exit() {
     if (!reported) flush_standard_output();
 }
 
-void out_of_memory() {
-    flush_standard_output();
-    std::fprintf(stderr, "%.*s: not enough memory\n", static_cast<int>(program_name.size()), program_name.data());
-    std::exit(failure_status);
-}
+const std::string* memory_subject = nullptr;
+
+void out_of_memory() { report_memory_exhaustion(); }
 
 }  // namespace
 
@@ -49,6 +47,18 @@ void report_failures_as(std::string_view program, int status) {
 }
 
 void report_memory_exhaustion_with(void (*handler)()) { std::set_new_handler(handler); }
+
+void report_memory_exhaustion_for(const std::string* file) { memory_subject = file; }
+
+void report_memory_exhaustion() {
+    flush_standard_output();
+    const int width = static_cast<int>(program_name.size());
+    if (memory_subject && !memory_subject->empty())
+        std::fprintf(stderr, "%.*s: %s: not enough memory\n", width, program_name.data(), memory_subject->c_str());
+    else
+        std::fprintf(stderr, "%.*s: not enough memory\n", width, program_name.data());
+    std::exit(failure_status);
+}
 
 void flush_standard_output() {
     int result = std::fflush(stdout);

@@ -3,11 +3,12 @@
 // program calls report_failures_as first thing in main.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 // From now on a write to standard output that fails (seen by
 // flush_standard_output, and at the end of the program) is reported as
-// "PROGRAM: cannot write standard output: REASON" on standard error, and
+// "PROGRAM: write error on standard output: REASON" on standard error, and
 // memory exhaustion as "PROGRAM: not enough memory"; either ends the program
 // with failure_status. program must outlive the run (a literal).
 void report_failures_as(std::string_view program, int failure_status);
@@ -15,6 +16,14 @@ void report_failures_as(std::string_view program, int failure_status);
 // Memory exhaustion calls handler instead, for a program with a message of
 // its own. The handler must not return.
 void report_memory_exhaustion_with(void (*handler)());
+
+// The memory message names *file as well, "PROGRAM: FILE: not enough
+// memory", whenever *file is not empty; *file must outlive the run.
+void report_memory_exhaustion_for(const std::string* file);
+
+// Reports memory exhaustion as above and ends the program, for memory that
+// a library found missing.
+[[noreturn]] void report_memory_exhaustion();
 
 // Writes out what standard output holds; a failure is reported and ends the
 // program as above (before report_failures_as: the failure is ignored).

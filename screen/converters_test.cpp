@@ -186,7 +186,7 @@ TEST(ScreenTools, StandardOutputThatCannotBeWrittenIsAFailure) {
         options.output_path = "/dev/full";
         RunResult r = testing_support::run(testing_support::bin_path(t.program), t.args, options);
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err, t.program + ": cannot write standard output: No space left on device\n");
+        EXPECT_EQ(r.err, t.program + ": write error on standard output: No space left on device\n");
     }
 }
 
@@ -200,7 +200,10 @@ TEST(ScreenTools, MemoryExhaustionIsReported) {
         RunResult r = testing_support::run_short_of_memory(testing_support::bin_path(t.program), t.args, options,
                                                            success);
         if (testing_support::failed_to_load(r)) continue;  // the loader needs the memory first here
-        EXPECT_EQ(r.err, t.program + ": not enough memory\n");
+        // Before the input is named, or after.
+        EXPECT_TRUE(r.err == t.program + ": not enough memory\n" ||
+                    r.err == t.program + ": TITLE.BSV: not enough memory\n")
+            << r.err;
         EXPECT_EQ(r.status, 1);
         for (const std::string& name : dir.files()) EXPECT_NE(name[0], '.') << "temporary file " << name << " left";
     }

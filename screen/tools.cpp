@@ -2,9 +2,11 @@
 
 #include "platform/dos.h"
 #include "platform/failures.h"
+#include "platform/help.h"
 #include "platform/output_file.h"
 #include "platform/startup.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -38,6 +40,35 @@ bool read_screen_dump(std::string_view dos_name, ScreenDump& dump) {
     return true;
 }
 
+ScreenFile read_screen_file(std::string_view dos_name, std::span<std::uint8_t> buffer,
+                            std::span<std::uint8_t, IMAGE_SIZE> image) {
+    ScreenFile file;
+    int handle = dos_open_read(dos_name);
+    if (handle < 0) {
+        file.error = errno;
+        return file;
+    }
+    file.opened = true;
+    auto read = [&](std::size_t size) {
+        long got = dos_read(handle, buffer.data(), size);
+        if (got < 0) {
+            file.error = errno;
+            return std::size_t{0};
+        }
+        return static_cast<std::size_t>(got);
+    };
+    file.kind = screen_file_kind(buffer.first(read(DUMP_HEADER_SIZE)));
+    if (file.kind == ScreenFileKind::SCREEN_DUMP) {
+        file.image_bytes = read(IMAGE_SIZE);
+        std::copy_n(buffer.begin(), file.image_bytes, image.begin());
+    } else if (file.kind == ScreenFileKind::PACKED_IMAGE) {
+        read(PTX_HEADER_SIZE - DUMP_HEADER_SIZE);
+        file.image_bytes = decode_image(buffer.first(read(buffer.size())), image);
+    }
+    dos_close(handle);
+    return file;
+}
+
 void report(std::string_view program, const std::string& message) {
     flush_standard_output();
     std::fprintf(stderr, "%.*s: %s\n", static_cast<int>(program.size()), program.data(), message.c_str());
@@ -59,18 +90,23 @@ int read_dump_to_convert(std::string_view program, const char* title, const std:
     return 0;
 }
 
-int converter_main(int argc, char** argv, std::string_view program, void (*show_usage)(),
+int converter_main(int argc, char** argv, std::string_view program, std::string_view usage, void (*show_usage)(),
                    const std::function<int(const std::string& base)>& convert) {
-    report_failures_as(program, 1);
-    std::vector<std::string> args = startup_arguments(argc, argv);
-    if (args.size() != 2) {
-        show_usage();
+    std::string input_name;
+    return report_memory_failure(program, input_name, [&] {
+        std::vector<std::string> args = startup_arguments(argc, argv);
+        answer_help_request(args, program, usage);
+        if (args.size() != 2) {
+            show_usage();
+            return 1;
+        }
+        std::string base = dump_base_name(args[1]);
+        input_name = base + ".BSV";
+        int result = convert(base);
+        if (result == 0) return 0;
+        if (result != REPORTED) show_usage();
         return 1;
-    }
-    int result = convert(dump_base_name(args[1]));
-    if (result == 0) return 0;
-    if (result != REPORTED) show_usage();
-    return 1;
+    });
 }
 
 bool commit_output(std::string_view program, OutputFile& out, const std::string& output_name) {

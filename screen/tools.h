@@ -2,6 +2,7 @@
 // messages, and the run of a converter (scrpack, scrarray).
 #pragma once
 
+#include "platform/failures.h"
 #include "screen/screen_formats.h"
 
 class OutputFile;
@@ -9,6 +10,8 @@ class OutputFile;
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <new>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -26,6 +29,22 @@ struct ScreenDump {
 // Reads the first 7 + 4000 bytes of the file that the DOS name finds; what
 // follows is ignored. False (with dump.error) when it cannot be opened or read.
 bool read_screen_dump(std::string_view dos_name, ScreenDump& dump);
+
+// A screen dump or packed text image as read_screen_file found it.
+struct ScreenFile {
+    bool opened = false;
+    int error = 0;  // errno of a failed open or read
+    ScreenFileKind kind = ScreenFileKind::OTHER;
+    std::size_t image_bytes = 0;  // image bytes placed: IMAGE_SIZE for a whole image
+};
+
+// Opens the file that the DOS name finds and tells its kind by its first
+// bytes. A screen dump's 4000 image bytes, or the image that at most
+// buffer.size() code bytes of a packed image decode to, go into image; bytes
+// the file does not reach keep their content, and what follows is not read.
+// buffer holds the bytes read and must have room for IMAGE_SIZE.
+ScreenFile read_screen_file(std::string_view dos_name, std::span<std::uint8_t> buffer,
+                            std::span<std::uint8_t, IMAGE_SIZE> image);
 
 // "program: message" on standard error, after what standard output holds.
 void report(std::string_view program, const std::string& message);
@@ -49,6 +68,22 @@ int read_dump_to_convert(std::string_view program, const char* title, const std:
 // screen; convert(base) gives 0 or a result above. Exit status 0 only when
 // the output was written; the usage screen follows CANNOT_OPEN and
 // NOT_A_DUMP. Running out of memory and a failed standard output are
-// reported and end with status 1.
-int converter_main(int argc, char** argv, std::string_view program, void (*show_usage)(),
+// reported and end with status 1. usage is the text that --help prints.
+int converter_main(int argc, char** argv, std::string_view program, std::string_view usage, void (*show_usage)(),
                    const std::function<int(const std::string& base)>& convert);
+
+// Runs body as the whole of a screen tool's main: failures are reported as
+// report_failures_as does, and memory exhaustion names file_name once it is
+// set ("PROGRAM: FILE: not enough memory", status 1). A template, so that
+// nothing is allocated before the reports are set up.
+template <typename Body>
+int report_memory_failure(std::string_view program, const std::string& file_name, Body&& body) {
+    report_failures_as(program, 1);
+    report_memory_exhaustion_for(&file_name);
+    try {
+        return body();
+    } catch (const std::bad_alloc&) {
+        // Thrown by a library that ran out (the heap itself reports at once).
+        report_memory_exhaustion();
+    }
+}

@@ -1,5 +1,6 @@
 // scrlines: the characters of a screen dump's first rows as text lines.
 #include "platform/failures.h"
+#include "platform/help.h"
 #include "platform/output_file.h"
 #include "platform/startup.h"
 #include "screen/screen_formats.h"
@@ -13,6 +14,10 @@
 namespace {
 
 const char PROGRAM[] = "scrlines";
+const char USAGE[] =
+    "usage: scrlines INFILE OUTFILE [LINES]\n"
+    "Writes the characters of the first LINES rows (default 24, at most 25) of\n"
+    "the screen dump INFILE as text lines to OUTFILE. See scrlines(1).\n";
 
 // Decimal text as the C library reads it: blanks and tabs skipped, one sign,
 // the digits that follow; no digits count as 0. Saturates instead of wrapping.
@@ -54,15 +59,19 @@ int convert(const std::string& input_name, const std::string& output_name, long 
 }  // namespace
 
 int main(int argc, char** argv) {
-    report_failures_as(PROGRAM, 1);
-    std::vector<std::string> args = startup_arguments(argc, argv);
-    if (args.size() < 3 || args.size() > 4) {
-        std::fputs("USAGE is \"SCRLINES [infile] [outfile] [numberoflines-optional]\"\n", stdout);
-        return 1;
-    }
-    long line_count = 24;
-    if (args.size() == 4) line_count = line_count_of(args[3]);
-    if (line_count > static_cast<long>(SCREEN_ROWS)) line_count = SCREEN_ROWS;
-    if (line_count < 0) line_count = 0;
-    return convert(args[1], args[2], line_count);
+    std::string input_name;
+    return report_memory_failure(PROGRAM, input_name, [&] {
+        std::vector<std::string> args = startup_arguments(argc, argv);
+        answer_help_request(args, PROGRAM, USAGE);
+        if (args.size() < 3 || args.size() > 4) {
+            std::fputs("USAGE is \"SCRLINES [infile] [outfile] [numberoflines-optional]\"\n", stdout);
+            return 1;
+        }
+        long line_count = 24;
+        if (args.size() == 4) line_count = line_count_of(args[3]);
+        if (line_count > static_cast<long>(SCREEN_ROWS)) line_count = SCREEN_ROWS;
+        if (line_count < 0) line_count = 0;
+        input_name = args[1];
+        return convert(args[1], args[2], line_count);
+    });
 }

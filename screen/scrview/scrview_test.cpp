@@ -451,7 +451,7 @@ TEST(ScreenDemo, RunsEveryToolOnTheExampleScreen) {
     options.env = testing_support::base_env();
     auto r = run("/bin/sh", {SCREEN_DEMO, std::string(BIN_DIR) + "/..", dir.path()}, options);
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(dir.files(), (std::vector<std::string>{"DEMO.BSV", "DEMO.INC", "DEMO.PTX", "DEMO.TXT"}));
+    EXPECT_EQ(dir.files(), (std::vector<std::string>{"DEMO.BSV", "DEMO.INC", "DEMO.PTX", "DEMO.TXT", "DEMO.png"}));
     EXPECT_NE(r.out.find("scrview ended with status 113"), std::string::npos) << r.out;
     Image image = example_image(dir);
     EXPECT_NE(text_only(r.out).find(joined(rows_of(image))), std::string::npos);

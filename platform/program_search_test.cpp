@@ -1,0 +1,84 @@
+#include "platform/program_search.h"
+
+#include <unistd.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/run.h"
+
+namespace {
+
+// Each case runs in a fresh current directory, so that relative PATH
+// elements and names resolve inside it; the fixture puts the old one back.
+class ProgramSearch : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_NE(getcwd(old_cwd_, sizeof old_cwd_), nullptr); }
+    void TearDown() override { ASSERT_EQ(chdir(old_cwd_), 0); }
+
+    // A name ending in '*' is an executable file, one ending in '/' a directory.
+    static void make_files(const testing_support::TempDir& dir, const std::vector<std::string>& files) {
+        for (const std::string& f : files) {
+            if (f.back() == '/')
+                dir.mkdir(f.substr(0, f.size() - 1));
+            else if (f.back() == '*')
+                dir.write_executable(f.substr(0, f.size() - 1), "#!/bin/sh\n");
+            else
+                dir.write(f, "data\n");
+        }
+    }
+
+    char old_cwd_[4096];
+};
+
+struct Case {
+    const char* what;
+    std::vector<std::string> files;
+    const char* name;
+    std::optional<std::string> path;
+    std::optional<ProgramFile> found;
+};
+
+const Case CASES[] = {
+    {"a .com file", {"cc.com"}, "cc", std::nullopt, ProgramFile{PROGRAM_COM, "cc.com"}},
+    {"an .exe file found by its DOS form", {"a/", "a/CC.EXE"}, "cc", "a", ProgramFile{PROGRAM_EXE, "a/CC.EXE"}},
+    {"a batch file gives its path", {"a/", "a/cc.bat"}, "cc", "a", ProgramFile{PROGRAM_BATCH, "a/cc.bat"}},
+    {"a POSIX program file", {"a/", "a/cc*"}, "cc", "a", ProgramFile{PROGRAM_POSIX, "a/cc"}},
+    {"another extension is a POSIX program", {"run.sh*"}, "run.sh", std::nullopt, ProgramFile{PROGRAM_POSIX, "run.sh"}},
+    {"the current directory before PATH", {"cc.bat", "a/", "a/cc.com"}, "cc", "a", ProgramFile{PROGRAM_BATCH, "cc.bat"}},
+    {"a name with a directory part stays there", {"a/", "a/sub/", "a/sub/cc.exe"}, "sub\\cc", "a", std::nullopt},
+    {"an empty name", {".com"}, "", std::nullopt, std::nullopt},
+    {"nothing", {"a/"}, "cc", "a", std::nullopt},
+};
+
+TEST_F(ProgramSearch, KindAndPathOfTheFileFound) {
+    for (const Case& c : CASES) {
+        SCOPED_TRACE(c.what);
+        testing_support::TempDir fresh;
+        ASSERT_EQ(chdir(fresh.path().c_str()), 0);
+        make_files(fresh, c.files);
+        std::optional<ProgramFile> got = find_program_file(c.name, c.path);
+        ASSERT_EQ(got.has_value(), c.found.has_value());
+        if (got) {
+            EXPECT_EQ(got->kind, c.found->kind);
+            EXPECT_EQ(got->path, c.found->path);
+        }
+    }
+}
+
+// The directory and the name are joined with '/' unless the directory ends
+// in a separator of its own.
+TEST_F(ProgramSearch, OneDirectoryComposesThePath) {
+    testing_support::TempDir fresh;
+    ASSERT_EQ(chdir(fresh.path().c_str()), 0);
+    make_files(fresh, {"a:cc.exe", "d/", "d/cc.com"});
+    EXPECT_EQ(find_program_in("a:", "cc")->path, "a:cc.exe");
+    EXPECT_EQ(find_program_in("d\\", "cc")->path, "d/cc.com");
+    EXPECT_EQ(find_program_in("d/", "cc.com")->path, "d/cc.com");
+    EXPECT_EQ(find_program_in("d", "cc.exe"), std::nullopt);
+}
+
+}  // namespace
