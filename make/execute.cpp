@@ -30,14 +30,14 @@ std::string command_target;
 
 // The target as an interrupted command left it: when it appeared or its
 // time changed, the command was making it, and it is deleted.
-void delete_interrupted_target(const std::optional<std::int64_t>& before)
+void delete_interrupted_target(const DosFileMark& before)
 {
     if (command_target.empty())
         return;
-    std::optional<std::int64_t> after = dos_modified_at(command_target);
-    if (!after || after == before)
+    std::optional<std::string> changed = dos_changed_since(command_target, before);
+    if (!changed)
         return;
-    if (std::optional<std::string> deleted = dos_delete(command_target)) {
+    if (std::optional<std::string> deleted = dos_delete(*changed)) {
         flush_standard_output();
         std::fprintf(stderr, "make: %s deleted\n", deleted->c_str());
     }
@@ -224,9 +224,9 @@ void run_command(char* line)
         std::exit(2);
     }
 
-    std::optional<std::int64_t> target_before;
+    DosFileMark target_before;
     if (!command_target.empty())
-        target_before = dos_modified_at(command_target);
+        target_before = dos_mark_file(command_target);
     // Whatever make has buffered must be out before a standard handle is
     // redirected and before the program writes to the same files.
     flush_standard_output();

@@ -58,10 +58,21 @@ struct DosDirEntry {
 // form once.
 std::vector<DosDirEntry> dos_search_directory();
 
-// The POSIX modification time of the entry a DOS path names (links
-// followed), in nanoseconds since the epoch, or nullopt when there is none.
-// Finer than the DOS time words: it tells whether a file was changed.
-std::optional<std::int64_t> dos_modified_at(std::string_view dos_path);
+// A file's state before something may change it (a command making its
+// target), to tell afterwards whether it was created or changed. Taken by
+// the exact name alone, so it costs one look at the file.
+struct DosFileMark {
+    std::string path;                    // the DOS path as a POSIX path
+    std::optional<std::int64_t> mtime;   // its modification time (ns), when it existed
+    std::int64_t taken_at = 0;           // when the mark was taken (ns, file-system clock)
+};
+DosFileMark dos_mark_file(std::string_view dos_path);
+
+// The POSIX path of the entry the DOS path (the one marked) names now, when
+// that entry was created or changed since the mark: the marked file with
+// another modification time, or it or an entry of the same DOS form that
+// appeared or changed after the mark was taken. nullopt otherwise.
+std::optional<std::string> dos_changed_since(std::string_view dos_path, const DosFileMark& mark);
 
 // Deletes the file a DOS path names (never a directory). The POSIX path of
 // the entry deleted, or nullopt when there was none or it could not be.
