@@ -81,7 +81,9 @@ int report_memory_failure(std::string_view program, const std::string& file_name
     report_failures_as(program, 1);
     report_memory_exhaustion_for(&file_name);
     try {
-        return body();
+        int status = body();
+        report_memory_exhaustion_for(nullptr);  // file_name ends with this call
+        return status;
     } catch (const std::bad_alloc&) {
         // Thrown by a library that ran out (the heap itself reports at once).
         report_memory_exhaustion();
