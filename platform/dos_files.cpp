@@ -183,13 +183,6 @@ const DirectoryIndex* directory_index(const std::string& directory, const struct
     return &index;
 }
 
-// The first bytes of a name (at most 8) as a big-endian number, zero-padded.
-std::uint64_t big_endian_prefix(const char* name, std::size_t length) {
-    std::uint64_t prefix = 0;
-    for (std::size_t i = 0; i < 8; ++i) prefix = (prefix << 8) | (i < length ? static_cast<unsigned char>(name[i]) : 0);
-    return prefix;
-}
-
 // DOS time and date words of a local time (tm valid when converted).
 void time_words(bool converted, const std::tm& tm, std::int64_t mtime, std::uint16_t& time,
                 std::uint16_t& date) {
@@ -525,15 +518,13 @@ std::vector<DosDirEntry> dos_search_directory() {
         if (entry->d_type != DT_REG && entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) continue;
         struct stat st;
         if (fstatat(dir_fd, name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
+        // The first 8 bytes, zero-padded, as a big-endian number.
+        static_assert(std::endian::native == std::endian::little || std::endian::native == std::endian::big);
+        unsigned char bytes[8] = {};
+        std::memcpy(bytes, name, std::min<std::size_t>(length, 8));
         std::uint64_t prefix = 0;
-        if constexpr (std::endian::native == std::endian::little || std::endian::native == std::endian::big) {
-            unsigned char bytes[8] = {};
-            std::memcpy(bytes, name, std::min<std::size_t>(length, 8));
-            std::memcpy(&prefix, bytes, 8);
-            if constexpr (std::endian::native == std::endian::little) prefix = __builtin_bswap64(prefix);
-        } else {
-            prefix = big_endian_prefix(name, length);
-        }
+        std::memcpy(&prefix, bytes, 8);
+        if constexpr (std::endian::native == std::endian::little) prefix = __builtin_bswap64(prefix);
         candidates.push_back({prefix, static_cast<std::uint32_t>(names.size()), static_cast<std::uint32_t>(length),
                               static_cast<std::int64_t>(st.st_mtim.tv_sec)});
         names.append(name, length);
