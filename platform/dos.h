@@ -15,7 +15,7 @@
 // A-Z lower-cased. "Main.C" -> "main.c", "averylongname.cpp1" -> "averylon.cpp".
 std::string dos_form(std::string_view name);
 
-// A DOS path with '\' turned into '/' (a drive prefix such as "c:" is kept).
+// A DOS path with its drive mapped (dos_map_drive) and '\' turned into '/'.
 std::string dos_posix_path(std::string_view dos_path);
 
 // The POSIX path of an existing entry named by a DOS path: the exact name
@@ -49,6 +49,100 @@ struct DosDirEntry {
 // The whole FCB search ("???????????") of the current directory: ordinary
 // files only, in byte order of their POSIX names, each DOS form once.
 std::vector<DosDirEntry> dos_search_directory();
+
+// ---- Wildcards and drives -------------------------------------------------
+
+// True when name holds '*' or '?'.
+bool dos_has_wildcards(std::string_view name);
+
+// Whether name matches pattern as DOS matches 8.3 names: both are split at
+// their first dot and cut to 8 + 3 characters; in the pattern, '*' stands
+// for '?' up to the end of its field and '?' for any character or none;
+// letters match in either case. "*.obj", "a?.c", "*.*", "*." (no extension).
+bool dos_wildcard_match(std::string_view pattern, std::string_view name);
+
+// The name a pattern makes of name, as REN and COPY make destination names:
+// '?' takes name's character at that place, '*' the rest of name's field, any
+// other character stands for itself. ("*.bak", "main.c") -> "main.bak".
+std::string dos_apply_template(std::string_view pattern, std::string_view name);
+
+// The directory that drive X: stands for: DOSDRIVE_X (X upper case) when it
+// is set and not empty, else nullopt.
+std::optional<std::string> dos_drive_directory(char drive);
+
+// The path with a mapped drive prefix replaced by its directory ("d:\src",
+// "d:src" -> DIR/src); any other path as it is (an unmapped "c:" stays).
+std::string dos_map_drive(std::string_view dos_path);
+
+// An absolute POSIX path as DOS shows it: the drive whose directory holds it
+// (the longest mapping; "C:" and the whole path when none does), then the
+// rest with '\' separators. "/home/u" -> "C:\home\u".
+std::string dos_display_path(std::string_view posix_path);
+
+// ---- Searches by pattern and directories ----------------------------------
+//
+// Calls that fail return -1 (or nullopt, false) and leave errno set.
+
+// One entry that a search by pattern found.
+struct DosFound {
+    std::string name;  // as it stands in its directory
+    std::string path;  // the POSIX path to reach it
+    DosFileInfo info;
+};
+
+// Find first / find next: the entries that a DOS path whose last component
+// may hold wildcards names. Without wildcards, the one entry dos_lookup
+// finds. With them, the entries of that directory that have a DOS shape and
+// are not hidden (dot-files), whose names match (dos_wildcard_match), in
+// byte order of their names, each DOS form once. Regular files (links
+// followed), and directories too when with_directories; then "." and ".."
+// come first where they match, except in the root of a drive.
+std::vector<DosFound> dos_find_all(std::string_view dos_pattern, bool with_directories);
+
+// The absolute POSIX path of an existing entry, links resolved, or nullopt.
+std::optional<std::string> dos_true_name(std::string_view dos_path);
+
+// The current directory as an absolute POSIX path ("" when it is unknown).
+std::string dos_current_directory();
+
+// Makes the directory that the DOS view finds the current one. 0 or -1.
+int dos_change_directory(std::string_view dos_path);
+
+// Creates a directory as written; -1 (EEXIST) when the DOS view finds an
+// entry of that name already. 0 or -1.
+int dos_make_directory(std::string_view dos_path);
+
+// Removes the (empty) directory the DOS view finds. 0 or -1.
+int dos_remove_directory(std::string_view dos_path);
+
+// Deletes the file the DOS view finds; a directory, or a file without write
+// permission (read-only to DOS), is refused with EACCES. 0 or -1.
+int dos_delete(std::string_view dos_path);
+
+// Renames the entry the DOS view finds to `to` as written. An existing entry
+// of that name is never replaced (EEXIST), unless it is the same file under
+// another spelling (a change of letter case). 0 or -1.
+int dos_rename(std::string_view from, std::string_view to);
+
+// The bytes free to this user on the file system holding dos_path.
+std::optional<std::uint64_t> dos_disk_free(std::string_view dos_path);
+
+// Gives destination the modification time of source, as COPY keeps it, and,
+// when destination was just created, source's execute permission (less the
+// umask). False when either cannot be found or changed.
+bool dos_copy_stamp(std::string_view source, std::string_view destination, bool created);
+
+// True when the handle is a terminal.
+bool dos_is_terminal(int handle);
+
+// The devices a DOS name can stand for: NUL or CON as its last component, in
+// either case, with any extension ("nul", "c:\dev\NUL.TXT").
+enum DosDevice { DEVICE_NONE, DEVICE_NUL, DEVICE_CON };
+DosDevice dos_device(std::string_view dos_path);
+
+// A handle on a device: NUL reads as empty and takes any write; CON is this
+// program's standard input (reading) or output (writing). A handle or -1.
+int dos_open_device(DosDevice device, bool for_writing);
 
 // DOS time and date words of a modification time (seconds since the epoch),
 // in local time, seconds halved, clamped to 1980-01-01 .. 2043-12-31 23:59:58.
@@ -129,6 +223,11 @@ const std::vector<std::string>& dos_environment();
 
 // The value of name in dos_environment(), or nullopt.
 std::optional<std::string> dos_getenv(std::string_view name);
+
+// Sets name to value in dos_environment(), as the command interpreter's SET
+// does: an entry of that name is removed and the new one goes at the end; an
+// empty value only removes it.
+void dos_set_environment(std::string_view name, std::string_view value);
 
 // Installs the break handler: SIGINT ends the process at once with status
 // 255, nothing flushed. It stays for the whole run.

@@ -209,8 +209,10 @@ int dos_run_interpreter(std::string_view line) {
 
 char dos_switch_character() { return '-'; }
 
-const std::vector<std::string>& dos_environment() {
-    static const std::vector<std::string> entries = [] {
+namespace {
+
+std::vector<std::string>& environment_entries() {
+    static std::vector<std::string> entries = [] {
         std::vector<std::string> list;
         // A "=" entry ends the list: it carries a command line, and what
         // stands behind it is no part of this program's environment. (The
@@ -222,13 +224,25 @@ const std::vector<std::string>& dos_environment() {
     return entries;
 }
 
+bool entry_names(const std::string& entry, std::string_view name) {
+    return entry.size() > name.size() && entry[name.size()] == '=' &&
+           std::string_view(entry).substr(0, name.size()) == name;
+}
+
+}  // namespace
+
+const std::vector<std::string>& dos_environment() { return environment_entries(); }
+
 std::optional<std::string> dos_getenv(std::string_view name) {
-    for (const auto& entry : dos_environment()) {
-        if (entry.size() > name.size() && entry[name.size()] == '=' &&
-            std::string_view(entry).substr(0, name.size()) == name)
-            return entry.substr(name.size() + 1);
-    }
+    for (const auto& entry : dos_environment())
+        if (entry_names(entry, name)) return entry.substr(name.size() + 1);
     return std::nullopt;
+}
+
+void dos_set_environment(std::string_view name, std::string_view value) {
+    std::vector<std::string>& entries = environment_entries();
+    std::erase_if(entries, [name](const std::string& entry) { return entry_names(entry, name); });
+    if (!value.empty()) entries.push_back(std::string(name) + "=" + std::string(value));
 }
 
 void dos_catch_break() {
