@@ -209,9 +209,13 @@ int dos_exec(std::string_view program_path, const std::vector<std::string>& argv
 // death by another signal 0x200 + the signal number.
 int dos_return_word(int wait_status);
 
-// Runs one line through the command interpreter (COMSPEC of the start-up
-// environment, else /bin/sh) as {interpreter, "-c", line} with the start-up
-// environment. -1 when it cannot be started, else its return word.
+// The command interpreter: COMSPEC of the environment when it is set and not
+// empty, else the system's own interpreter doscmd in the directory of this
+// program's executable, else /bin/sh.
+std::string dos_interpreter();
+
+// Runs one line through dos_interpreter() as {interpreter, "-c", line} with
+// dos_environment(). -1 when it cannot be started, else its return word.
 int dos_run_interpreter(std::string_view line);
 
 // The character that introduces the command interpreter's options.

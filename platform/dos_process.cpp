@@ -8,9 +8,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+
+#include "platform/startup.h"
 
 extern char** environ;
 
@@ -132,6 +136,32 @@ int start_and_wait(const std::string& path, const std::vector<std::string>& argv
 
 void break_handler(int) { _exit(255); }
 
+// The absolute path of this program's own file: what the system says, else
+// argv[0] resolved as a shell would have found it. "" when unknown.
+std::string own_executable() {
+    char buffer[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (n > 0) return std::string(buffer, static_cast<std::size_t>(n));
+    std::string name = startup_program_name();
+    if (name.empty()) return {};
+    std::vector<std::string> candidates;
+    if (name.find('/') != std::string::npos) {
+        candidates.push_back(name);
+    } else if (const char* path = std::getenv("PATH")) {
+        std::string_view rest = path;
+        while (true) {
+            std::size_t colon = rest.find(':');
+            std::string_view dir = rest.substr(0, colon);
+            candidates.push_back((dir.empty() ? std::string(".") : std::string(dir)) + "/" + name);
+            if (colon == std::string_view::npos) break;
+            rest.remove_prefix(colon + 1);
+        }
+    }
+    for (const std::string& candidate : candidates)
+        if (executable_file(candidate) && realpath(candidate.c_str(), buffer)) return buffer;
+    return {};
+}
+
 }  // namespace
 
 int dos_open_read(std::string_view dos_path) { return open_existing(dos_path, O_RDONLY); }
@@ -202,8 +232,19 @@ int dos_return_word(int wait_status) {
     return 0x200;
 }
 
+std::string dos_interpreter() {
+    if (std::optional<std::string> comspec = dos_getenv("COMSPEC"); comspec && !comspec->empty()) return *comspec;
+    static const std::string beside = [] {
+        std::string own = own_executable();
+        std::size_t slash = own.rfind('/');
+        std::string doscmd = slash == std::string::npos ? std::string() : own.substr(0, slash + 1) + "doscmd";
+        return !doscmd.empty() && executable_file(doscmd) ? doscmd : std::string();
+    }();
+    return beside.empty() ? "/bin/sh" : beside;
+}
+
 int dos_run_interpreter(std::string_view line) {
-    std::string interpreter = dos_getenv("COMSPEC").value_or("/bin/sh");
+    std::string interpreter = dos_interpreter();
     return dos_exec(interpreter, {interpreter, "-c", std::string(line)}, dos_environment());
 }
 
