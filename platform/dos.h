@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -188,6 +189,10 @@ int dos_seek_end(int handle);
 // The number of bytes read, or -1.
 long dos_read(int handle, void* buffer, std::size_t size);
 
+// Writes size bytes, going on after a partial write. The number written
+// (short only on a failure), or -1.
+long dos_write(int handle, const void* buffer, std::size_t size);
+
 // True when the file can be opened for reading (directories count as missing).
 bool dos_file_readable(std::string_view dos_path);
 
@@ -204,6 +209,19 @@ bool dos_is_program_file(std::string_view dos_path);
 // -1 when the program cannot be started, else its return word.
 int dos_exec(std::string_view program_path, const std::vector<std::string>& argv,
              const std::vector<std::string>& env);
+
+// Runs a pipeline: stage(i) for each i, each in a process of its own forked
+// from this one, the standard output of each going through a pipe to the
+// standard input of the next; the first reads this program's standard input,
+// the last writes its standard output. What stage(i) returns is the return
+// word its process ends with (dos_end_process). Waits for every stage; the
+// return word of the last, or -1 when a stage could not be started. While it
+// runs this process ignores SIGINT, as dos_exec does.
+int dos_pipeline(std::size_t stages, const std::function<int(std::size_t)>& stage);
+
+// Ends this process, standard streams flushed, as a program with that return
+// word ends: with its exit code, or by the signal it names.
+[[noreturn]] void dos_end_process(int return_word);
 
 // Return word of an ended program: its exit code; death by SIGINT 0x100;
 // death by another signal 0x200 + the signal number.

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -136,6 +137,31 @@ int start_and_wait(const std::string& path, const std::vector<std::string>& argv
 
 void break_handler(int) { _exit(255); }
 
+// Ends this process by the signal a return word names (0x100 SIGINT,
+// 0x200 + N signal N), as the program it came from ended; without a core
+// file, which would belong to that program, not to this one.
+[[noreturn]] void end_by_signal(int return_word) {
+    int sig = return_word == 0x100 ? SIGINT : return_word - 0x200;
+    if (sig <= 0 || sig >= NSIG) _exit(255);
+    rlimit no_core{0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
+    signal(sig, SIG_DFL);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, sig);
+    sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    raise(sig);
+    _exit(128 + sig);
+}
+
+// Ends a process forked from this one as a program of that return word
+// ends, without this process's exit handlers.
+[[noreturn]] void end_forked(int return_word) {
+    std::fflush(nullptr);
+    if (return_word >= 0x100) end_by_signal(return_word);
+    _exit(return_word & 0xFF);
+}
+
 // The absolute path of this program's own file: what the system says, else
 // argv[0] resolved as a shell would have found it. "" when unknown.
 std::string own_executable() {
@@ -206,6 +232,18 @@ long dos_read(int handle, void* buffer, std::size_t size) {
     return static_cast<long>(done);
 }
 
+long dos_write(int handle, const void* buffer, std::size_t size) {
+    const auto* bytes = static_cast<const unsigned char*>(buffer);
+    std::size_t done = 0;
+    while (done < size) {
+        ssize_t put = write(handle, bytes + done, size - done);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return done > 0 ? static_cast<long>(done) : -1;
+        done += static_cast<std::size_t>(put);
+    }
+    return static_cast<long>(done);
+}
+
 bool dos_file_readable(std::string_view dos_path) {
     int fd = dos_open_read(dos_path);
     if (fd < 0) return false;
@@ -221,6 +259,58 @@ bool dos_is_program_file(std::string_view dos_path) {
 int dos_exec(std::string_view program_path, const std::vector<std::string>& argv,
              const std::vector<std::string>& env) {
     return start_and_wait(existing_path(program_path), argv, env);
+}
+
+int dos_pipeline(std::size_t stages, const std::function<int(std::size_t)>& stage) {
+    std::fflush(nullptr);
+    struct sigaction ignore {}, saved {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGINT, &ignore, &saved);
+
+    std::vector<pid_t> children;
+    int input = -1;  // the read end of the pipe from the stage before
+    bool started = true;
+    for (std::size_t i = 0; i < stages && started; ++i) {
+        int link[2] = {-1, -1};
+        bool last = i + 1 == stages;
+        if (!last && pipe2(link, O_CLOEXEC) != 0) {
+            started = false;
+            break;
+        }
+        pid_t pid = fork();
+        if (pid == 0) {
+            signal(SIGINT, saved.sa_handler == SIG_IGN ? SIG_IGN : SIG_DFL);
+            if (input >= 0 && (dup2(input, 0) < 0 || close(input) != 0)) _exit(255);
+            if (!last && (dup2(link[1], 1) < 0 || close(link[1]) != 0 || close(link[0]) != 0)) _exit(255);
+            end_forked(stage(i));
+        }
+        if (input >= 0) close(input);
+        if (!last) close(link[1]);
+        input = link[0];
+        if (pid < 0)
+            started = false;
+        else
+            children.push_back(pid);
+    }
+    if (input >= 0) close(input);
+    int result = -1;
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        int status = 0;
+        pid_t got;
+        do {
+            got = waitpid(children[i], &status, 0);
+        } while (got < 0 && errno == EINTR);
+        if (started && i + 1 == stages && got == children[i]) result = dos_return_word(status);
+    }
+    sigaction(SIGINT, &saved, nullptr);
+    return result;
+}
+
+void dos_end_process(int return_word) {
+    std::fflush(nullptr);
+    if (return_word >= 0x100) end_by_signal(return_word);
+    std::exit(return_word & 0xFF);
 }
 
 int dos_return_word(int wait_status) {

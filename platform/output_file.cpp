@@ -77,7 +77,10 @@ OutputFile::OutputFile(std::string_view dos_path) : destination_(dos_create_path
 OutputFile::~OutputFile() { discard(); }
 
 void OutputFile::fail(int error_number) {
-    if (!failed_) error_ = error_number != 0 ? std::strerror(error_number) : "write error";
+    if (!failed_) {
+        error_ = error_number != 0 ? std::strerror(error_number) : "write error";
+        error_number_ = error_number;
+    }
     failed_ = true;
 }
 

@@ -29,8 +29,10 @@ public:
     // write, the close or the rename failed; the destination is then untouched.
     bool commit();
 
-    // The system's reason for the first failure, e.g. "Permission denied".
+    // The system's reason for the first failure, e.g. "Permission denied",
+    // and its errno value (0 when there was none).
     const std::string& error() const { return error_; }
+    int error_number() const { return error_number_; }
 
 private:
     void fail(int error_number);
@@ -41,4 +43,5 @@ private:
     std::FILE* file_ = nullptr;
     bool failed_ = false;
     std::string error_;
+    int error_number_ = 0;
 };

@@ -1,0 +1,93 @@
+// doscmd: the DOS command interpreter. Runs a line (-c, /C), a batch file,
+// or the lines typed at its prompt or read from standard input.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "doscmd/batch.h"
+#include "doscmd/commands.h"
+#include "doscmd/line.h"
+#include "doscmd/run.h"
+#include "doscmd/version.h"
+#include "platform/dos.h"
+#include "platform/line_editor.h"
+#include "platform/startup.h"
+
+namespace {
+
+const char USAGE[] =
+    "Usage: doscmd [-c LINE | /C LINE | NAME.BAT [ARGUMENTS...] | --help | --version]\n"
+    "The DOS command interpreter: runs LINE, a batch file, or (with no arguments)\n"
+    "the lines typed at its prompt or read from standard input, until EXIT.\n";
+
+bool is_line_switch(const std::string& arg) {
+    return arg.size() == 2 && (arg[0] == '-' || arg[0] == '/') && (arg[1] == 'c' || arg[1] == 'C');
+}
+
+// The prompt when echo is on: a blank line before it, as DOS keeps the
+// commands apart, except before the first.
+std::string prompt(const Session& s, bool first) {
+    if (!s.echo) return {};
+    if (!first) std::fputs("\n", stdout);
+    return prompt_text();
+}
+
+// Lines from the terminal, with editing and history, or from standard input.
+void run_prompt(Session& s) {
+    s.interactive = dos_is_terminal(0);
+    bool first = true;
+    while (!s.exit) {
+        std::optional<std::string> line;
+        if (s.interactive) {
+            std::string shown = prompt(s, first);
+            std::fflush(stdout);
+            line = edit_line(shown);
+            if (!line) std::fputs("\n", stdout);
+        } else {
+            line = read_input_line();
+        }
+        if (!line) break;
+        first = false;
+        // Labels and % stay as written at the prompt, as on DOS.
+        if (!skip_blanks(*line).starts_with(':')) run_line(s, *line);
+        std::fflush(stdout);
+    }
+}
+
+int run_batch_file(Session& s, const std::vector<std::string>& args) {
+    std::string name = args[1];
+    std::optional<std::string> path = dos_lookup(name);
+    if (!path && name.find('.', name.find_last_of("/\\:") + 1) == std::string::npos) path = dos_lookup(name + ".bat");
+    if (!path) return fail("Bad command or file name");
+    return run_batch(s, *path, std::vector<std::string>(args.begin() + 1, args.end()), false);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args = startup_arguments(argc, argv);
+    if (args.size() == 2 && (args[1] == "--help" || args[1] == "--version")) {
+        std::fputs(args[1] == "--help" ? USAGE : DOSCMD_VERSION_TEXT, stdout);
+        if (args[1] == "--version") std::fputs("\n", stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    Session s;
+    if (args.size() >= 2 && is_line_switch(args[1])) {
+        std::string line;
+        for (std::size_t i = 2; i < args.size(); ++i) line += (i > 2 ? " " : "") + args[i];
+        run_line(s, line);
+    } else if (args.size() >= 2 && args[1].size() > 1 && args[1][0] == '-') {
+        std::fprintf(stderr, "doscmd: unknown option %s\n%s", args[1].c_str(), USAGE);
+        return 2;
+    } else if (args.size() >= 2) {
+        s.status = run_batch_file(s, args);
+    } else {
+        run_prompt(s);
+    }
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "doscmd: standard output: %s\n", std::strerror(errno));
+        return 1;
+    }
+    dos_end_process(s.status);
+}
