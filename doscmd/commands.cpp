@@ -121,7 +121,7 @@ std::optional<std::string> one_argument(std::string_view args) {
     return words[0];
 }
 
-int command_cd(Session&, std::string_view args) {
+int command_cd(Session& s, std::string_view args) {
     std::vector<std::string> words = split_words(args);
     if (words.size() > 1) return fail("Invalid number of parameters");
     if (words.empty() || (words[0].size() == 2 && words[0][1] == ':')) {
@@ -134,7 +134,10 @@ int command_cd(Session&, std::string_view args) {
         std::printf("%s\n", dos_display_path(full.value_or(current)).c_str());
         return DONE;
     }
+    // Where the current drive was left, for a change back to it ("C:").
+    std::string current = dos_current_directory();
     if (dos_change_directory(words[0]) != 0) return fail("Invalid directory");
+    s.drive_paths[dos_display_path(current)[0]] = current;
     return DONE;
 }
 
@@ -255,12 +258,14 @@ bool is_switch(std::string_view word, char letter) {
 }
 
 std::optional<std::string> read_input_line() {
+    // Standard input stays ended once a Ctrl-Z has been read.
+    static bool ended = false;
     std::string line;
     char c;
-    while (dos_read(0, &c, 1) == 1) {
+    while (!ended && dos_read(0, &c, 1) == 1) {
         if (c == '\n') return line;
-        if (c == 0x1A) break;
-        if (c != '\r') line += c;
+        if (c == 0x1A) ended = true;
+        else if (c != '\r') line += c;
     }
     if (line.empty()) return std::nullopt;
     return line;
