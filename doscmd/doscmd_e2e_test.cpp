@@ -365,6 +365,22 @@ TEST(Dir, PagedWaitsForAKeyEveryScreen) {
     EXPECT_EQ(r.status, 0);
 }
 
+TEST(Options, HelpVersionAndUnknownOptions) {
+    Dos dos;
+    RunResult help = dos.run({"--help"});
+    EXPECT_EQ(help.out.substr(0, 15), "Usage: doscmd [");
+    EXPECT_EQ(help.status, 0);
+    RunResult version = dos.run({"--version"});
+    EXPECT_EQ(version.out, "doscmd version 1.0 (DOS 3.30 commands)\n");
+    EXPECT_EQ(version.status, 0);
+    RunResult unknown = dos.run({"-x"});
+    EXPECT_EQ(unknown.out, "");
+    EXPECT_EQ(unknown.err.substr(0, 39), "doscmd: unknown option -x\nUsage: doscmd");
+    EXPECT_EQ(unknown.status, 2);
+    // Only as the only argument.
+    EXPECT_EQ(dos.run({"--help", "x"}).status, 2);
+}
+
 // A drive maps to the directory in DOSDRIVE_X for names, and shows in paths.
 TEST(Drives, MappedDriveNamesAndShowsTheDirectory) {
     Dos dos;

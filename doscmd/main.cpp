@@ -36,6 +36,7 @@ std::string prompt(const Session& s, bool first) {
 // Lines from the terminal, with editing and history, or from standard input.
 void run_prompt(Session& s) {
     s.interactive = dos_is_terminal(0);
+    if (s.interactive) edit_catch_break();
     bool first = true;
     while (!s.exit) {
         std::optional<std::string> line;
