@@ -404,6 +404,24 @@ TEST(MakeInterpreter, DoscmdBesideMakeElseBinSh) {
     EXPECT_EQ(sh.status, 0);
 }
 
+#ifdef PROJECT_DEMO
+// The README's main job: the example project built with the system's C
+// compiler, its batch file run and its DOS clean target.
+TEST(ProjectDemo, BuildsChecksAndCleans) {
+    if (std::system("command -v cc >/dev/null 2>&1") != 0) GTEST_SKIP() << "no C compiler";
+    RunOptions options;
+    options.env = testing_support::base_env();
+    options.timeout_seconds = 120;
+    RunResult r = testing_support::run("/bin/bash", {PROJECT_DEMO, std::string(BIN_DIR) + "/.."}, options);
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string tail = " total\nheader: count.h\n$ make clean\n    del *.o\n    del wcount\n$ ls\n"
+                             "check.bat\ncount.c\ncount.h\nmain.c\nmakefile\n";
+    ASSERT_GE(r.out.size(), tail.size()) << r.out;
+    EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail) << r.out;
+    EXPECT_NE(r.out.find("$ make check\n    check.bat main.c count.c\n"), std::string::npos) << r.out;
+}
+#endif
+
 // The break request. make runs in a process group of its own, as under a
 // shell's job control, so that a break can reach make alone or, as from the
 // terminal, make and its child together.
