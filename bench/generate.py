@@ -3,7 +3,7 @@
 makefile that this make, GNU make and bmake all read, and files dated so
 that the case starts as intended (everything up to date, or nothing built).
 
-Names are 8.3 names and no project has more than about 800 items, so that
+Names are 8.3 names and no project has more than about 900 items, so that
 they fit this make's item table."""
 
 import os
@@ -71,12 +71,37 @@ def chain(directory, links):
     write_makefile(directory, rules)
 
 
+def commands(directory, targets, lines):
+    """all depends on t1 ... tN, each missing, each with the given number of
+    command lines: every run runs them all."""
+    os.makedirs(directory, exist_ok=True)
+    names = [f"t{i}" for i in range(1, targets + 1)]
+    rules = [("all", names, [])]
+    rules += [(t, [], [f"tool {t} {k}" for k in range(lines)]) for t in names]
+    write_makefile(directory, rules)
+
+
+def macros(directory, count):
+    """count macro definitions, each name new; three of them are used in the
+    command of the one target, which is present and without dependencies:
+    up to date."""
+    os.makedirs(directory, exist_ok=True)
+    lines = [f"M{i:06d} = value {i}" for i in range(count)]
+    lines.append("done:")
+    lines.append(f"\ttool $(M{0:06d}) $(M{count // 2:06d}) $(M{count - 1:06d})")
+    touch(os.path.join(directory, "makefile"), OLD, "\n".join(lines) + "\n")
+    touch(os.path.join(directory, "done"), OLD + STEP)
+
+
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else "bench/out/projects"
     for count in (50, 100, 200, 400):
         sources(os.path.join(out, f"null{count}"), count, built=True)
         sources(os.path.join(out, f"full{count}"), count, built=False)
+    commands(os.path.join(out, "cmds2000"), 8, 250)
     layers(os.path.join(out, "layers"), 20, 20)
+    layers(os.path.join(out, "layers30"), 30, 30)
+    macros(os.path.join(out, "macros"), 50000)
     chain(os.path.join(out, "chain"), 400)
 
 

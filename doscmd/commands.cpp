@@ -9,10 +9,10 @@
 #include "doscmd/line.h"
 #include "platform/ascii.h"
 #include "platform/dos.h"
+#include "platform/help.h"
 #include "platform/pc.h"
 #include "platform/program_search.h"
 #include "platform/type.h"
-#include "doscmd/version.h"
 
 namespace {
 
@@ -49,7 +49,8 @@ int command_cls(Session&, std::string_view) {
 }
 
 int command_ver(Session&, std::string_view) {
-    std::printf("\n%s\n", DOSCMD_VERSION_TEXT);
+    std::string_view version = dostools_version();
+    std::printf("\ndoscmd version %.*s (DOS 3.30 commands)\n", static_cast<int>(version.size()), version.data());
     return DONE;
 }
 
@@ -159,9 +160,7 @@ int command_type(Session&, std::string_view args) {
     std::optional<std::string> name = one_argument(args);
     if (!name) return FAILED;
     if (dos_device(*name) == DEVICE_NUL) return DONE;
-    bool readable = dos_file_readable(*name);
-    dos_type(*name);
-    return readable ? DONE : FAILED;
+    return dos_type(*name) ? DONE : FAILED;
 }
 
 struct Internal {

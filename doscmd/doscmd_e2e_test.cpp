@@ -131,7 +131,7 @@ const Case SIMPLE[] = {
     {"switch_forms", {}, {"/C", "echo", "a", " b"}, "", "a  b\n", 0, nullptr},
     {"switch_upper_dash", {}, {"-C", "echo x"}, "", "x\n", 0, nullptr},
     {"empty_line", {}, c(""), "", "", 0, nullptr},
-    {"ver", {}, c("ver"), "", "\ndoscmd version 1.0 (DOS 3.30 commands)\n", 0, nullptr},
+    {"ver", {}, c("ver"), "", "\ndoscmd version " DOSTOOLS_VERSION " (DOS 3.30 commands)\n", 0, nullptr},
     {"vol", {}, c("vol"), "", "\n Volume in drive C has no label\n", 0, nullptr},
     {"vol_bad_drive", {}, c("vol q:"), "", "Invalid drive specification\n", 1, nullptr},
     {"rem", {}, c("rem > made.txt | nothing"), "", "", 0, nullptr},
@@ -365,17 +365,12 @@ TEST(Dir, PagedWaitsForAKeyEveryScreen) {
     EXPECT_EQ(r.status, 0);
 }
 
-TEST(Options, HelpVersionAndUnknownOptions) {
+// --help and --version themselves are tested with every program's.
+TEST(Options, UnknownOptionsAndHelpAmongOtherArguments) {
     Dos dos;
-    RunResult help = dos.run({"--help"});
-    EXPECT_EQ(help.out.substr(0, 15), "Usage: doscmd [");
-    EXPECT_EQ(help.status, 0);
-    RunResult version = dos.run({"--version"});
-    EXPECT_EQ(version.out, "doscmd version 1.0 (DOS 3.30 commands)\n");
-    EXPECT_EQ(version.status, 0);
     RunResult unknown = dos.run({"-x"});
     EXPECT_EQ(unknown.out, "");
-    EXPECT_EQ(unknown.err.substr(0, 39), "doscmd: unknown option -x\nUsage: doscmd");
+    EXPECT_EQ(unknown.err.substr(0, 39), "doscmd: unknown option -x\nusage: doscmd");
     EXPECT_EQ(unknown.status, 2);
     // Only as the only argument.
     EXPECT_EQ(dos.run({"--help", "x"}).status, 2);

@@ -9,15 +9,15 @@
 #include "doscmd/commands.h"
 #include "doscmd/line.h"
 #include "doscmd/run.h"
-#include "doscmd/version.h"
 #include "platform/dos.h"
+#include "platform/help.h"
 #include "platform/line_editor.h"
 #include "platform/startup.h"
 
 namespace {
 
 const char USAGE[] =
-    "Usage: doscmd [-c LINE | /C LINE | NAME.BAT [ARGUMENTS...] | --help | --version]\n"
+    "usage: doscmd [-c LINE | /C LINE | NAME.BAT [ARGUMENTS...]]\n"
     "The DOS command interpreter: runs LINE, a batch file, or (with no arguments)\n"
     "the lines typed at its prompt or read from standard input, until EXIT.\n";
 
@@ -68,11 +68,7 @@ int run_batch_file(Session& s, const std::vector<std::string>& args) {
 
 int main(int argc, char** argv) {
     std::vector<std::string> args = startup_arguments(argc, argv);
-    if (args.size() == 2 && (args[1] == "--help" || args[1] == "--version")) {
-        std::fputs(args[1] == "--help" ? USAGE : DOSCMD_VERSION_TEXT, stdout);
-        if (args[1] == "--version") std::fputs("\n", stdout);
-        return std::fflush(stdout) == 0 ? 0 : 1;
-    }
+    answer_help_request(args, "doscmd", USAGE);
     Session s;
     if (args.size() >= 2 && is_line_switch(args[1])) {
         std::string line;

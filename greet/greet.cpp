@@ -1,4 +1,5 @@
 // greet: asks for the user's name and greets the user.
+#include "platform/help.h"
 #include "platform/startup.h"
 
 #include <cstdio>
@@ -7,6 +8,11 @@
 namespace {
 
 constexpr std::size_t NAME_MAX_LENGTH = 99;
+
+const char USAGE[] =
+    "usage: greet\n"
+    "Asks for your name on standard output, reads it from standard input and\n"
+    "greets you by it. See greet(1).\n";
 
 // One line in DOS text mode: carriage returns dropped, Ctrl-Z ends the input.
 // A line longer than the name buffer keeps its first 99 characters; the rest
@@ -26,7 +32,7 @@ bool read_name(std::string& name) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    startup_arguments(argc, argv);
+    answer_help_request(startup_arguments(argc, argv), "greet", USAGE);
     std::fputs("Please enter your name: ", stdout);
     std::fflush(stdout);
     std::string name;

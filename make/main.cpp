@@ -16,16 +16,27 @@
 #include "make/reader.h"
 #include "make/scan.h"
 #include "make/update.h"
+#include "platform/help.h"
 #include "platform/startup.h"
 
 namespace {
 
 constexpr std::size_t MAX_TARGETS = 51;
 
+const char USAGE[] =
+    "usage: make [-a] [-n] [-f makefile] [NAME=value ...] [target ...]\n"
+    "  -a           remake every target visited, up to date or not\n"
+    "  -n           print the commands that would run, run nothing\n"
+    "  -f makefile  read makefile instead of MAKEFILE.\n"
+    "  NAME=value   define macro NAME; the makefile cannot change it\n"
+    "Option letters may be upper case. Without a target, the makefile's first\n"
+    "target is made. See make(1).\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args = startup_arguments(argc, argv);
+    answer_help_request(args, "make", USAGE, 2);
     catch_break();
     setup_environment(2048);
 

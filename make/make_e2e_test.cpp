@@ -276,6 +276,8 @@ TEST(MakeProgramSearch, Order) {
         {"batch_file_through_interpreter", {}, {"tool.bat"}, "tool x", "interp [-c] [tool x]\n"},
         {"builtin_even_with_a_file", {"copy.com"}, {}, "copy a b", "interp [-c] [copy a b]\n"},
         {"relative_path_name", {"sub/tool"}, {"tool"}, "sub/tool x", "tool [x]\n"},
+        {"no_dos_shape_no_match", {"tool.exe.orig"}, {"tool"}, "tool x", "tool [x]\n"},
+        {"long_name_exactly", {"toolongname"}, {}, "toolongname x", "toolongname [x]\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -311,6 +313,16 @@ TEST(MakeProgramSearch, InterpreterThatCannotBeStarted) {
     EXPECT_EQ(r.out, "    echo one\nexit code -1\n");
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 1);
+}
+
+// An empty COMSPEC names no program, so the default interpreter serves.
+TEST(MakeProgramSearch, EmptyComspecCountsAsUnset) {
+    MakeRun run;
+    run.work().write("makefile", "t:\n\techo one\n", OLD);
+    RunResult r = run.make({}, {"COMSPEC="});
+    EXPECT_EQ(r.out, "    echo one\none\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
 }
 
 // A program started directly finds the whole expanded line as the last

@@ -47,6 +47,6 @@ TEST_F(ScanDirectory, FillsTheTableExactlyAndStopsBeyond) {
     scan_directory();
     EXPECT_EQ(item_count(), ITEM_TABLE_SIZE);
 
-    dir.write("one.more", "");
+    dir.write("one.mor", "");
     EXPECT_EXIT(scan_directory(), ::testing::ExitedWithCode(10), "FATAL error in make: Directory table overflow!");
 }

@@ -16,12 +16,19 @@
 // A-Z lower-cased. "Main.C" -> "main.c", "averylongname.cpp1" -> "averylon.cpp".
 std::string dos_form(std::string_view name);
 
+// True when a POSIX name could be a DOS name as it stands, case aside: a
+// base of 1-8 characters, at most one dot and an extension of 0-3, no blank
+// or control character. Only such names match by their DOS form; others
+// ("title.ptx.bak", "CMakeLists.txt") are found by their exact bytes alone.
+bool dos_has_shape(std::string_view name);
+
 // A DOS path with its drive mapped (dos_map_drive) and '\' turned into '/'.
 std::string dos_posix_path(std::string_view dos_path);
 
 // The POSIX path of an existing entry named by a DOS path: the exact name
-// first, else the first entry (byte order) of that directory whose DOS form
-// equals the DOS form of the last component. nullopt when there is none.
+// first, else the first entry (byte order) of that directory that has a DOS
+// shape and whose DOS form equals the DOS form of the last component.
+// nullopt when there is none.
 std::optional<std::string> dos_lookup(std::string_view dos_path);
 
 // The POSIX path to create for a DOS path: the entry dos_lookup finds, else
@@ -48,7 +55,8 @@ struct DosDirEntry {
 };
 
 // The whole FCB search ("???????????") of the current directory: ordinary
-// files only, in byte order of their POSIX names, each DOS form once.
+// files with a DOS shape only, in byte order of their POSIX names, each DOS
+// form once.
 std::vector<DosDirEntry> dos_search_directory();
 
 // ---- Wildcards and drives -------------------------------------------------

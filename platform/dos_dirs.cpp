@@ -20,22 +20,6 @@
 
 namespace {
 
-// A name that could be a DOS name as it stands, case aside: a base of 1-8
-// characters, optionally one dot and an extension of 0-3, no second dot, no
-// blank or control character.
-bool has_dos_shape(std::string_view name) {
-    std::size_t dot = name.find('.');
-    std::size_t base = std::min(dot, name.size());
-    if (base == 0 || base > 8) return false;
-    if (dot != std::string_view::npos) {
-        std::string_view ext = name.substr(dot + 1);
-        if (ext.size() > 3 || ext.find('.') != std::string_view::npos) return false;
-    }
-    for (unsigned char c : name)
-        if (c <= 0x20 || c == 0x7F) return false;
-    return true;
-}
-
 std::string last_component(const std::string& path) {
     std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -79,7 +63,7 @@ std::vector<DosFound> dos_find_all(std::string_view dos_pattern, bool with_direc
         while (dirent* entry = readdir(dir)) {
             std::string_view entry_name = entry->d_name;
             // Dot-files are hidden files to DOS.
-            if (entry_name[0] == '.' || !has_dos_shape(entry_name)) continue;
+            if (entry_name[0] == '.' || !dos_has_shape(entry_name)) continue;
             if (dos_wildcard_match(name, entry_name)) names.emplace_back(entry_name);
         }
         closedir(dir);

@@ -80,8 +80,10 @@ const DirectoryIndex* directory_index(const std::string& directory, const struct
     while (dirent* entry = readdir(dir)) {
         std::string name = entry->d_name;
         if (name == "." || name == "..") continue;
-        auto [it, inserted] = index.by_form.try_emplace(dos_form(name), name);
-        if (!inserted && name < it->second) it->second = name;
+        if (dos_has_shape(name)) {
+            auto [it, inserted] = index.by_form.try_emplace(dos_form(name), name);
+            if (!inserted && name < it->second) it->second = name;
+        }
         index.names.insert(std::move(name));
     }
     closedir(dir);
@@ -90,13 +92,6 @@ const DirectoryIndex* directory_index(const std::string& directory, const struct
     index.mtime = st.st_mtim;
     index.trusted = st.st_mtim.tv_sec + RACY_SECONDS < now.tv_sec;
     return &index;
-}
-
-bool hidden_from_scan(std::string_view name) {
-    if (name.empty() || name[0] == '.') return true;
-    for (unsigned char c : name)
-        if (c <= 0x20 || c == 0x7F) return true;
-    return false;
 }
 
 // The first bytes of a name (at most 8) as a big-endian number, zero-padded.
@@ -258,6 +253,19 @@ std::string dos_form(std::string_view name) {
     return form;
 }
 
+bool dos_has_shape(std::string_view name) {
+    std::size_t dot = name.find('.');
+    std::size_t base = dot == std::string_view::npos ? name.size() : dot;
+    if (base < 1 || base > 8) return false;
+    if (dot != std::string_view::npos) {
+        std::string_view ext = name.substr(dot + 1);
+        if (ext.size() > 3 || ext.find('.') != std::string_view::npos) return false;
+    }
+    for (unsigned char c : name)
+        if (c <= 0x20 || c == 0x7F) return false;
+    return true;
+}
+
 std::string dos_posix_path(std::string_view dos_path) {
     std::string path = dos_map_drive(dos_path);
     std::replace(path.begin(), path.end(), '\\', '/');
@@ -363,7 +371,7 @@ std::vector<DosDirEntry> dos_search_directory() {
     while (dirent* entry = readdir(dir)) {
         const char* name = entry->d_name;
         std::size_t length = std::strlen(name);
-        if (hidden_from_scan(std::string_view(name, length))) continue;
+        if (!dos_has_shape(std::string_view(name, length))) continue;
         if (entry->d_type != DT_REG && entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) continue;
         struct stat st;
         if (fstatat(dir_fd, name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
@@ -388,7 +396,7 @@ std::vector<DosDirEntry> dos_search_directory() {
     });
 
     // Each DOS form once, the first in byte order. The 8.3 fields written out
-    // in capitals are the form itself (names with blanks are never listed).
+    // in capitals are the form itself (every name listed has a DOS shape).
     FormSet delivered(candidates.size());
     LocalClock clock;
     entries.reserve(candidates.size());

@@ -72,7 +72,7 @@ TEST(DosLookup, ExactNameThenFirstEntryOfTheSameDosForm) {
     dir.write("Makefile", "m");
     dir.write("MAKEFILE", "M");
     dir.write("sub/Menu.Bsv", "s");
-    dir.write("averylongname.cpp1", "x");
+    dir.write("averylon.cpp", "x");
     dir.mkdir("Screens");
     std::string d = dir.path();
 
@@ -83,10 +83,52 @@ TEST(DosLookup, ExactNameThenFirstEntryOfTheSameDosForm) {
     EXPECT_EQ(dos_lookup(d + "/Makefile"), d + "/Makefile");
     EXPECT_EQ(dos_lookup(d + "\\SUB\\menu.bsv"), std::nullopt) << "only the last component is matched";
     EXPECT_EQ(dos_lookup(d + "\\sub\\MENU.BSV"), d + "/sub/Menu.Bsv");
-    EXPECT_EQ(dos_lookup(d + "/AVERYLON.CPP"), d + "/averylongname.cpp1");
+    EXPECT_EQ(dos_lookup(d + "/averylongname.cpp1"), d + "/averylon.cpp") << "a long name asked is cut";
     EXPECT_EQ(dos_lookup(d + "/screens"), d + "/Screens");
     EXPECT_EQ(dos_lookup(d + "/missing.bsv"), std::nullopt);
     EXPECT_EQ(dos_lookup(""), std::nullopt);
+}
+
+TEST(DosHasShape, OnlyNamesThatCouldBeDosNames) {
+    struct Case {
+        const char* name;
+        bool shaped;
+    } cases[] = {
+        {"a", true},           {"MAKEFILE", true},      {"Main.C", true},       {"notes.", true},
+        {"12345678.123", true}, {"\xc3\xa9t\xc3\xa9.c", true}, {"title.ptx.bak", false}, {"cc.exe.orig", false},
+        {"CMakeLists.txt", false}, {"abcdefghi", false}, {"abc.defg", false},   {".profile", false},
+        {"", false},           {".", false},            {"with blank", false}, {"ctl\x01", false},
+        {"del\x7f", false},    {"a..", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(dos_has_shape(c.name), c.shaped) << c.name;
+}
+
+// Names that cannot exist on DOS are found by their exact bytes only, so a
+// cut-down form never picks a backup or a saved copy instead of the file.
+TEST(DosLookup, NamesWithoutADosShapeMatchOnlyExactly) {
+    TempDir dir;
+    dir.write("TITLE.PTX.bak", "backup");
+    dir.write("cc.exe.orig", "saved");
+    dir.write("averylongname.c", "long");
+    dir.write("CMakeLists.txt", "c");
+    std::string d = dir.path();
+    struct Case {
+        std::string asked;
+        std::optional<std::string> found;
+    } cases[] = {
+        {d + "/TITLE.PTX", std::nullopt},
+        {d + "/cc.exe", std::nullopt},
+        {d + "/averylon.c", std::nullopt},
+        {d + "/AVERYLONGNAME.C", std::nullopt},
+        {d + "/averylongname.c", d + "/averylongname.c"},
+        {d + "/cmakelis.txt", std::nullopt},
+        {d + "/TITLE.PTX.bak", d + "/TITLE.PTX.bak"},
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const Case& c : cases) EXPECT_EQ(dos_lookup(c.asked), c.found) << c.asked << " round " << round;
+        dir.set_mtime(".", utc(2000, 1, 1, 0, 0, 0));  // the second round through a trusted index
+    }
+    EXPECT_EQ(dos_create_path(d + "/title.ptx"), d + "/title.ptx");
 }
 
 TEST(DosLookup, RelativeNamesAndFilesCreatedLater) {
@@ -222,6 +264,7 @@ TEST(DosSearchDirectory, RegularFilesInByteOrderEachDosFormOnce) {
     dir.write("main.c", "", utc(1990, 5, 6, 7, 8, 10));
     dir.write("Main.C", "", utc(1991, 1, 1, 0, 0, 0));   // before "main.c" in byte order
     dir.write("averylongname.cpp1", "");
+    dir.write("title.ptx.bak", "");
     dir.write("Makefile", "");
     dir.write(".hidden", "");
     dir.write("with blank", "");
@@ -236,8 +279,7 @@ TEST(DosSearchDirectory, RegularFilesInByteOrderEachDosFormOnce) {
     std::vector<DosDirEntry> entries = dos_search_directory();
     std::vector<std::string> names;
     for (const DosDirEntry& e : entries) names.push_back(entry_name(e));
-    EXPECT_EQ(names, (std::vector<std::string>{"MAIN    |C  ", "MAKEFILE|   ", "AVERYLON|CPP",
-                                               "LINK    |MK ", "NOTES   |   "}));
+    EXPECT_EQ(names, (std::vector<std::string>{"MAIN    |C  ", "MAKEFILE|   ", "LINK    |MK ", "NOTES   |   "}));
     ASSERT_FALSE(entries.empty());
     EXPECT_EQ(entries[0].date, ((1991 - 1980) << 9) | (1 << 5) | 1) << "the first in byte order wins";
 }
@@ -288,8 +330,8 @@ TEST(DosSearchDirectory, TimesAsDosTimeWordsGivesThemAcrossZoneChanges) {
 
 TEST(DosSearchDirectory, ByteOrderOfLongAndHighBytedNames) {
     TempDir dir;
-    std::vector<std::string> names = {"abcdefgh", "abcdefgh1", "abcdefgh0.c", "abcdefg", "abcdefg\xff",
-                                      "abcdefg\x80x", "B", "a", "\xc3\xa9t\xc3\xa9.c"};
+    std::vector<std::string> names = {"abcdefgh", "abcdefgh1", "abcdefgh.c", "abcdefg", "abcdefg\xff",
+                                      "abcdefg\x80.x", "B", "a", "\xc3\xa9t\xc3\xa9.c"};
     for (const std::string& n : names) dir.write(n, "");
     std::vector<DosDirEntry> entries;
     {
@@ -298,9 +340,9 @@ TEST(DosSearchDirectory, ByteOrderOfLongAndHighBytedNames) {
     }
     std::vector<std::string> got;
     for (const DosDirEntry& e : entries) got.push_back(entry_name(e));
-    // Capitals before small letters, high bytes last; of "abcdefgh" and
-    // "abcdefgh1" (one form) the first is kept.
+    // Capitals before small letters, high bytes last; names of more than
+    // 8 + 3 characters are not listed.
     EXPECT_EQ(got, (std::vector<std::string>{"B       |   ", "A       |   ", "ABCDEFG |   ", "ABCDEFGH|   ",
-                                             "ABCDEFGH|C  ", "ABCDEFG\x80|   ", "ABCDEFG\xff|   ",
+                                             "ABCDEFGH|C  ", "ABCDEFG\x80|X  ", "ABCDEFG\xff|   ",
                                              "\xc3\xa9T\xc3\xa9   |C  "}));
 }

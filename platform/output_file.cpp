@@ -2,6 +2,8 @@
 
 #include "platform/dos.h"
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +15,9 @@
 namespace {
 
 constexpr std::size_t TEMPORARY_NAME_KEPT = 200;
+
+// As many links as the system itself follows before it gives ELOOP.
+constexpr int LINKS_FOLLOWED = 40;
 
 std::string directory_of(const std::string& path) {
     std::size_t slash = path.rfind('/');
@@ -26,55 +31,184 @@ std::string name_of(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The path that symbolic links at path lead to, whether or not it exists:
+// a link whose target is missing names the file to create. 0 or an errno.
+int follow_links(std::string& path) {
+    for (int followed = 0;; ++followed) {
+        struct stat st;
+        if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return 0;
+        if (followed == LINKS_FOLLOWED) return ELOOP;
+        std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1, '\0');
+        ssize_t length = readlink(path.c_str(), target.data(), target.size());
+        if (length < 0) return errno;
+        if (static_cast<std::size_t>(length) == target.size()) return ENAMETOOLONG;  // changed meanwhile
+        target.resize(static_cast<std::size_t>(length));
+        if (target.starts_with('/') || path.find('/') == std::string::npos)
+            path = target;
+        else
+            path = directory_of(path) + "/" + target;
+    }
+}
+
+// The temporary file that a signal must not leave behind, while there is one.
+const char* volatile temporary_to_remove = nullptr;
+constexpr int ENDING_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+struct sigaction previous_actions[NSIG];
+
+void remove_temporary_and_end(int sig) {
+    if (const char* path = temporary_to_remove) unlink(path);
+    // The disposition met at start then ends the program by the same signal.
+    sigaction(sig, &previous_actions[sig], nullptr);
+    raise(sig);
+}
+
+void install_signal_handlers() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    for (int sig : ENDING_SIGNALS) {
+        struct sigaction current {};
+        sigaction(sig, nullptr, &current);
+        if (current.sa_handler == SIG_IGN) continue;  // stays ignored, as inherited
+        struct sigaction action {};
+        action.sa_handler = remove_temporary_and_end;
+        sigemptyset(&action.sa_mask);
+        sigaction(sig, &action, &previous_actions[sig]);
+    }
+}
+
+// Holds the ending signals back while the temporary file comes and goes, so
+// that a handler never sees a name half registered.
+class SignalsHeld {
+public:
+    SignalsHeld() {
+        sigset_t held;
+        sigemptyset(&held);
+        for (int sig : ENDING_SIGNALS) sigaddset(&held, sig);
+        sigprocmask(SIG_BLOCK, &held, &saved_);
+    }
+    ~SignalsHeld() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
+    SignalsHeld(const SignalsHeld&) = delete;
+    SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+private:
+    sigset_t saved_;
+};
+
+bool writable_regular_file(const struct stat& st, const std::string& path) {
+    return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0 && access(path.c_str(), W_OK) == 0;
+}
+
 }  // namespace
 
 OutputFile::OutputFile(std::string_view dos_path) : destination_(dos_create_path(dos_path)) {
-    // Writing to a symbolic link writes the file it points to, as opening it would.
-    struct stat st;
-    if (lstat(destination_.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        char resolved[PATH_MAX];
-        if (realpath(destination_.c_str(), resolved)) destination_ = resolved;
+    if (int e = follow_links(destination_)) {
+        fail(e);
+        return;
     }
-    bool exists = stat(destination_.c_str(), &st) == 0;
+    struct stat st;
+    if (stat(destination_.c_str(), &st) != 0) {
+        if (errno != ENOENT) {
+            fail(errno);
+            return;
+        }
+        if (int e = open_replacement(nullptr)) fail(e);
+        return;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        fail(EISDIR);
+        return;
+    }
+    // A FIFO, a terminal or another device is written to, never replaced.
+    if (!S_ISREG(st.st_mode)) {
+        open_in_place(O_WRONLY | O_NOCTTY);
+        return;
+    }
     // Renaming would replace a file that opening for writing refuses, and
     // a file without write permission is read-only to DOS as well.
-    if (exists && S_ISREG(st.st_mode) &&
-        ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || access(destination_.c_str(), W_OK) != 0)) {
+    if (!writable_regular_file(st, destination_)) {
         fail(EACCES);
         return;
     }
+    // Other names of the file would keep the old contents after a rename.
+    if (st.st_nlink > 1) {
+        open_in_place(O_WRONLY | O_TRUNC | O_NOCTTY);
+        return;
+    }
+    int e = open_replacement(&st);
+    // A directory we may not add to, or an owner a new file cannot have:
+    // the file itself is still writable, and is written as it stands.
+    if (e == EACCES || e == EPERM)
+        open_in_place(O_WRONLY | O_TRUNC | O_NOCTTY);
+    else if (e != 0)
+        fail(e);
+}
 
+OutputFile::~OutputFile() { discard(); }
+
+// A temporary file beside the destination, with the mode, owner and group
+// the result must have. 0 or an errno (EPERM: the owner cannot be kept).
+int OutputFile::open_replacement(const struct stat* existing) {
+    install_signal_handlers();
     // A leading dot keeps the temporary file out of directory scans; the
     // name is cut so that a destination name of the longest length still
     // leaves room for the temporary one.
     std::string kept_name = name_of(destination_).substr(0, TEMPORARY_NAME_KEPT);
     temporary_ = directory_of(destination_) + "/." + kept_name + ".XXXXXX";
-    int fd = mkstemp(temporary_.data());
+    int fd;
+    {
+        SignalsHeld held;
+        fd = mkstemp(temporary_.data());
+        if (fd >= 0) temporary_to_remove = temporary_.c_str();
+    }
     if (fd < 0) {
         int e = errno;
         temporary_.clear();
-        fail(e);
-        return;
+        return e;
     }
     mode_t mode;
-    if (exists && S_ISREG(st.st_mode)) {
-        mode = st.st_mode & 07777;
+    if (existing) {
+        struct stat made;
+        if (fstat(fd, &made) != 0 ||
+            ((made.st_uid != existing->st_uid || made.st_gid != existing->st_gid) &&
+             fchown(fd, existing->st_uid, existing->st_gid) != 0)) {
+            close(fd);
+            discard();
+            return EPERM;
+        }
+        mode = existing->st_mode & 07777;
     } else {
         mode_t mask = umask(0);
         umask(mask);
         mode = 0666 & ~mask;
     }
+    // After fchown, which clears the set-user-ID and set-group-ID bits.
     fchmod(fd, mode);
     file_ = fdopen(fd, "wb");
     if (!file_) {
         int e = errno;
         close(fd);
         discard();
-        fail(e);
+        return e;
     }
+    return 0;
 }
 
-OutputFile::~OutputFile() { discard(); }
+void OutputFile::open_in_place(int flags) {
+    int fd;
+    do {
+        fd = open(destination_.c_str(), flags);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        fail(errno);
+        return;
+    }
+    file_ = fdopen(fd, "wb");
+    if (!file_) {
+        fail(errno);
+        close(fd);
+    }
+}
 
 void OutputFile::fail(int error_number) {
     if (!failed_) {
@@ -90,7 +224,9 @@ void OutputFile::discard() {
         file_ = nullptr;
     }
     if (!temporary_.empty()) {
+        SignalsHeld held;
         unlink(temporary_.c_str());
+        temporary_to_remove = nullptr;
         temporary_.clear();
     }
 }
@@ -119,11 +255,18 @@ bool OutputFile::commit() {
     std::FILE* file = file_;
     file_ = nullptr;
     if (std::fclose(file) != 0) fail(errno);
-    if (!failed_ && rename(temporary_.c_str(), destination_.c_str()) != 0) fail(errno);
     if (failed_) {
         discard();
         return false;
     }
-    temporary_.clear();
-    return true;
+    if (!temporary_.empty()) {
+        SignalsHeld held;
+        if (rename(temporary_.c_str(), destination_.c_str()) != 0) {
+            fail(errno);
+            unlink(temporary_.c_str());
+        }
+        temporary_to_remove = nullptr;
+        temporary_.clear();
+    }
+    return !failed_;
 }

@@ -1,7 +1,14 @@
 // An output file that replaces its destination only when it is complete: the
 // bytes go to a temporary file in the destination's directory, and commit()
-// renames it into place. On every other path the temporary file is removed
-// and an existing destination stays as it was.
+// renames it into place, keeping the old file's mode, owner and group. On
+// every other path, and when the program is ended by SIGINT, SIGTERM, SIGHUP
+// or SIGQUIT, the temporary file is removed and an existing destination
+// stays as it was.
+//
+// Where a replacement would change what the name is or what others see, the
+// destination is written as it stands, as opening it for writing would: a
+// FIFO or a device, a file with other hard links, a file whose owner or group
+// a new file could not keep, a file in a directory that is not writable.
 #pragma once
 
 #include <cstdio>
@@ -10,15 +17,17 @@
 
 class OutputFile {
 public:
-    // dos_path names the destination as the user wrote it; the file replaced
-    // is the one dos_create_path gives.
+    // dos_path names the destination as the user wrote it; the file written
+    // is the one dos_create_path gives, symbolic links followed (a link whose
+    // target does not exist yet creates the target).
     explicit OutputFile(std::string_view dos_path);
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
-    // False when the temporary file could not be created or the destination
-    // is a read-only file; error() says why.
+    // False when the destination cannot be written (a directory, a read-only
+    // file, a link that loops) or the temporary file could not be created;
+    // error() says why.
     bool is_open() const { return file_ != nullptr; }
 
     // Writes bytes; false once any write has failed (the failure sticks).
@@ -26,7 +35,8 @@ public:
     bool put(unsigned char byte);
 
     // Flushes, closes and renames into place. False (with error()) when any
-    // write, the close or the rename failed; the destination is then untouched.
+    // write, the close or the rename failed; a replaced destination is then
+    // untouched.
     bool commit();
 
     // The system's reason for the first failure, e.g. "Permission denied",
@@ -35,11 +45,13 @@ public:
     int error_number() const { return error_number_; }
 
 private:
+    int open_replacement(const struct stat* existing);
+    void open_in_place(int flags);
     void fail(int error_number);
     void discard();
 
     std::string destination_;
-    std::string temporary_;
+    std::string temporary_;  // empty when the destination is written in place
     std::FILE* file_ = nullptr;
     bool failed_ = false;
     std::string error_;

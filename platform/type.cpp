@@ -1,25 +1,60 @@
 #include "platform/type.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "platform/cp437.h"
 #include "platform/dos.h"
 
-void dos_type(std::string_view dos_path) {
+namespace {
+
+// The console acts on these; every other byte below 0x20 is a glyph.
+bool console_control(unsigned char c) {
+    return c == 0x07 || c == 0x08 || c == '\t' || c == '\n' || c == '\r';
+}
+
+// Bytes as the DOS console draws them: a terminal sees glyphs, never a control
+// sequence that a file could use to retitle, reprogram or answer back.
+void put_bytes(std::string_view bytes, bool terminal) {
+    if (!terminal) {
+        std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+        return;
+    }
+    std::string shown;
+    shown.reserve(bytes.size() * 3);
+    for (unsigned char c : bytes) {
+        if (console_control(c))
+            shown += static_cast<char>(c);
+        else
+            shown += cp437_glyph(c);
+    }
+    std::fwrite(shown.data(), 1, shown.size(), stdout);
+}
+
+}  // namespace
+
+bool dos_type(std::string_view dos_path) {
+    bool terminal = isatty(1) == 1;
     int fd = dos_open_read(dos_path);
     if (fd < 0) {
-        std::printf("File not found - %.*s\n", static_cast<int>(dos_path.size()), dos_path.data());
+        std::fputs("File not found - ", stdout);
+        put_bytes(dos_path, terminal);
+        std::fputs("\n", stdout);
         std::fflush(stdout);
-        return;
+        return false;
     }
     char buffer[4096];
     long got;
     while ((got = dos_read(fd, buffer, sizeof buffer)) > 0) {
         auto size = static_cast<std::size_t>(got);
         auto* end = static_cast<char*>(std::memchr(buffer, 0x1A, size));
-        std::fwrite(buffer, 1, end ? static_cast<std::size_t>(end - buffer) : size, stdout);
+        put_bytes(std::string_view(buffer, end ? static_cast<std::size_t>(end - buffer) : size), terminal);
         if (end) break;
     }
     std::fflush(stdout);
     dos_close(fd);
+    return true;
 }

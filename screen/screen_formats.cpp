@@ -88,10 +88,11 @@ CodeUnit code_unit(std::uint8_t value, std::uint8_t count) {
     return unit;
 }
 
-void decode_image(std::span<const std::uint8_t> code, std::span<std::uint8_t, IMAGE_SIZE> image) {
+std::size_t decode_image(std::span<const std::uint8_t> code, std::span<std::uint8_t, IMAGE_SIZE> image) {
     std::size_t character = 0;
     std::size_t attribute = 1;
     std::size_t pos = 0;
+    auto placed = [&] { return character / 2 + (attribute - 1) / 2; };
     while (pos < code.size()) {
         std::uint8_t byte = code[pos++];
         std::size_t count = 1;
@@ -109,8 +110,18 @@ void decode_image(std::span<const std::uint8_t> code, std::span<std::uint8_t, IM
                 image[attribute] = value;
                 attribute += 2;
             } else {
-                return;  // the image is full: the rest of the code places nothing
+                return placed();  // the image is full: the rest of the code places nothing
             }
         }
     }
+    return placed();
+}
+
+ScreenFileKind screen_file_kind(std::span<const std::uint8_t> first_bytes) {
+    // Only bytes really read take part in the tests.
+    std::array<std::uint8_t, DUMP_HEADER_SIZE> header{};
+    std::copy_n(first_bytes.begin(), std::min(first_bytes.size(), header.size()), header.begin());
+    if (first_bytes.size() >= 2 && dump_header_ok(header)) return ScreenFileKind::SCREEN_DUMP;
+    if (first_bytes.size() >= 4 && ptx_signature_ok(std::span(header).first<4>())) return ScreenFileKind::PACKED_IMAGE;
+    return ScreenFileKind::OTHER;
 }

@@ -55,5 +55,12 @@ CodeUnit code_unit(std::uint8_t value, std::uint8_t count);
 // Decodes code as one stream into the image: the first 2000 bytes placed go
 // to the character bytes, the next 2000 to the attribute bytes; bytes past
 // those are dropped, a run introducer without its value byte is dropped, and
-// image bytes the code does not reach keep their content.
-void decode_image(std::span<const std::uint8_t> code, std::span<std::uint8_t, IMAGE_SIZE> image);
+// image bytes the code does not reach keep their content. Returns the number
+// of image bytes placed (4000 when the code fills the image).
+std::size_t decode_image(std::span<const std::uint8_t> code, std::span<std::uint8_t, IMAGE_SIZE> image);
+
+// What a file holds, told by its first bytes (those read, up to 7): a screen
+// dump when they begin FD 00, else a packed text image when they begin with
+// its signature, else something else.
+enum class ScreenFileKind { SCREEN_DUMP, PACKED_IMAGE, OTHER };
+ScreenFileKind screen_file_kind(std::span<const std::uint8_t> first_bytes);

@@ -112,7 +112,7 @@ TEST(DecodeImage, OneStreamAcrossBothPlanes) {
     code.clear();
     for (int i = 0; i < 31; ++i) code.insert(code.end(), {0xFF, 0x20});
     code.insert(code.end(), {0xEE, 0x20, 0xC3, 0x07});  // 46 blanks, then 3 x 07
-    decode_image(code, image);
+    EXPECT_EQ(decode_image(code, image), PLANE_SIZE + 2);
     EXPECT_EQ(image[3996], 0x20);
     EXPECT_EQ(image[3998], 0x07);
     EXPECT_EQ(image[1], 0x07);
@@ -126,15 +126,16 @@ TEST(DecodeImage, DamagedCodeStaysInsideImageAndCode) {
         const char* what;
         Bytes code;
         Bytes first;  // image[0..3]
+        std::size_t placed;
     } cases[] = {
-        {"empty code places nothing", {}, {0x55, 0x55, 0x55, 0x55}},
-        {"count-0 pair places nothing", {0xC0, 0x41, 0x42}, {0x42, 0x55, 0x55, 0x55}},
-        {"introducer as last byte dropped", {0x42, 0xC5}, {0x42, 0x55, 0x55, 0x55}},
-        {"lone introducer dropped", {0xFF}, {0x55, 0x55, 0x55, 0x55}},
+        {"empty code places nothing", {}, {0x55, 0x55, 0x55, 0x55}, 0},
+        {"count-0 pair places nothing", {0xC0, 0x41, 0x42}, {0x42, 0x55, 0x55, 0x55}, 1},
+        {"introducer as last byte dropped", {0x42, 0xC5}, {0x42, 0x55, 0x55, 0x55}, 1},
+        {"lone introducer dropped", {0xFF}, {0x55, 0x55, 0x55, 0x55}, 0},
     };
     for (const Case& c : cases) {
         image.fill(0x55);
-        decode_image(c.code, image);
+        EXPECT_EQ(decode_image(c.code, image), c.placed) << c.what;
         EXPECT_EQ(Bytes(image.begin(), image.begin() + 4), c.first) << c.what;
     }
 
@@ -143,7 +144,7 @@ TEST(DecodeImage, DamagedCodeStaysInsideImageAndCode) {
     for (int i = 0; i < 200; ++i) flood.insert(flood.end(), {0xFF, 0x11});
     for (int i = 0; i < 10; ++i) flood.insert(flood.end(), {0xFF, 0x99});
     image.fill(0x55);
-    decode_image(flood, image);
+    EXPECT_EQ(decode_image(flood, image), IMAGE_SIZE);
     for (std::uint8_t b : image) ASSERT_EQ(b, 0x11);
 }
 
@@ -169,6 +170,24 @@ TEST(DumpHeader, OnlyTheFirstTwoBytesAreTested) {
     EXPECT_TRUE(dump_header_ok(H{0xFD, 0x00, 0xB0, 0x00, 0x00, 0x00, 0x01}));
     EXPECT_FALSE(dump_header_ok(H{0xFD, 0x01, 0xB8, 0x00, 0x00, 0xA0, 0x0F}));
     EXPECT_FALSE(dump_header_ok(H{0xFE, 0x00, 0xB8, 0x00, 0x00, 0xA0, 0x0F}));
+}
+
+TEST(ScreenFileKind, TheFirstBytesReadDecide) {
+    struct Case {
+        Bytes first;
+        ScreenFileKind kind;
+    } cases[] = {
+        {{0xFD, 0x00, 0xB8, 0x00, 0x00, 0xA0, 0x0F}, ScreenFileKind::SCREEN_DUMP},
+        {{0xFD, 0x00}, ScreenFileKind::SCREEN_DUMP},  // a dump cut short is still a dump
+        {{0xFD}, ScreenFileKind::OTHER},  // the byte not read is not taken as 00
+        {{0xFD, 0x01, 0xB8, 0x00, 0x00, 0xA0, 0x0F}, ScreenFileKind::OTHER},
+        {{0x00, 0x03, 0x01, 0x10, 0x00, 0x00, 0x00}, ScreenFileKind::PACKED_IMAGE},
+        {{0x00, 0x03, 0x01, 0x10}, ScreenFileKind::PACKED_IMAGE},
+        {{0x00, 0x03, 0x01}, ScreenFileKind::OTHER},
+        {{0x0A, 0x05, 0x01, 0x08, 0x00, 0x00, 0x00}, ScreenFileKind::OTHER},
+        {{}, ScreenFileKind::OTHER},
+    };
+    for (const Case& c : cases) EXPECT_EQ(screen_file_kind(c.first), c.kind) << c.first.size() << " bytes";
 }
 
 TEST(PtxHeader, FieldsAndSignature) {

@@ -1,9 +1,11 @@
 #include "screen/tools.h"
 
 #include "platform/dos.h"
+#include "platform/help.h"
 #include "platform/output_file.h"
 #include "platform/startup.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -36,6 +38,35 @@ bool read_screen_dump(std::string_view dos_name, ScreenDump& dump) {
     std::copy(bytes.begin(), bytes.begin() + DUMP_HEADER_SIZE, dump.header.begin());
     std::copy(bytes.begin() + DUMP_HEADER_SIZE, bytes.end(), dump.image.begin());
     return true;
+}
+
+ScreenFile read_screen_file(std::string_view dos_name, std::span<std::uint8_t> buffer,
+                            std::span<std::uint8_t, IMAGE_SIZE> image) {
+    ScreenFile file;
+    int handle = dos_open_read(dos_name);
+    if (handle < 0) {
+        file.error = errno;
+        return file;
+    }
+    file.opened = true;
+    auto read = [&](std::size_t size) {
+        long got = dos_read(handle, buffer.data(), size);
+        if (got < 0) {
+            file.error = errno;
+            return std::size_t{0};
+        }
+        return static_cast<std::size_t>(got);
+    };
+    file.kind = screen_file_kind(buffer.first(read(DUMP_HEADER_SIZE)));
+    if (file.kind == ScreenFileKind::SCREEN_DUMP) {
+        file.image_bytes = read(IMAGE_SIZE);
+        std::copy_n(buffer.begin(), file.image_bytes, image.begin());
+    } else if (file.kind == ScreenFileKind::PACKED_IMAGE) {
+        read(PTX_HEADER_SIZE - DUMP_HEADER_SIZE);
+        file.image_bytes = decode_image(buffer.first(read(buffer.size())), image);
+    }
+    dos_close(handle);
+    return file;
 }
 
 void report(std::string_view program, const std::string& message) {
@@ -74,11 +105,12 @@ int report_memory_failure(std::string_view program, const std::string& file_name
     }
 }
 
-int converter_main(int argc, char** argv, std::string_view program, void (*show_usage)(),
+int converter_main(int argc, char** argv, std::string_view program, std::string_view usage, void (*show_usage)(),
                    const std::function<int(const std::string& base)>& convert) {
     std::string input_name;
     return report_memory_failure(program, input_name, [&] {
         std::vector<std::string> args = startup_arguments(argc, argv);
+        answer_help_request(args, program, usage);
         if (args.size() != 2) {
             show_usage();
             return 1;

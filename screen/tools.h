@@ -9,6 +9,7 @@ class OutputFile;
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,22 @@ struct ScreenDump {
 // Reads the first 7 + 4000 bytes of the file that the DOS name finds; what
 // follows is ignored. False (with dump.error) when it cannot be opened or read.
 bool read_screen_dump(std::string_view dos_name, ScreenDump& dump);
+
+// A screen dump or packed text image as read_screen_file found it.
+struct ScreenFile {
+    bool opened = false;
+    int error = 0;  // errno of a failed open or read
+    ScreenFileKind kind = ScreenFileKind::OTHER;
+    std::size_t image_bytes = 0;  // image bytes placed: IMAGE_SIZE for a whole image
+};
+
+// Opens the file that the DOS name finds and tells its kind by its first
+// bytes. A screen dump's 4000 image bytes, or the image that at most
+// buffer.size() code bytes of a packed image decode to, go into image; bytes
+// the file does not reach keep their content, and what follows is not read.
+// buffer holds the bytes read and must have room for IMAGE_SIZE.
+ScreenFile read_screen_file(std::string_view dos_name, std::span<std::uint8_t> buffer,
+                            std::span<std::uint8_t, IMAGE_SIZE> image);
 
 // "program: message" on standard error, after what standard output holds.
 void report(std::string_view program, const std::string& message);
@@ -49,7 +66,8 @@ int read_dump_to_convert(std::string_view program, const char* title, const std:
 // screen; convert(base) gives 0 or a result above. Exit status 0 only when
 // the output was written; the usage screen follows CANNOT_OPEN and
 // NOT_A_DUMP. Running out of memory is reported and ends with status 1.
-int converter_main(int argc, char** argv, std::string_view program, void (*show_usage)(),
+// usage is the text that --help prints.
+int converter_main(int argc, char** argv, std::string_view program, std::string_view usage, void (*show_usage)(),
                    const std::function<int(const std::string& base)>& convert);
 
 // Runs body, reporting memory exhaustion for the file named (status 1).

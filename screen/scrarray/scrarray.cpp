@@ -12,6 +12,10 @@ namespace {
 
 const char PROGRAM[] = "scrarray";
 const char TITLE[] = "scrarray - write a colour text screen dump as a C array";
+const char USAGE[] =
+    "usage: scrarray NAME\n"
+    "Writes the run-length code of the screen dump NAME.BSV as the C array NAME\n"
+    "in the include file NAME.INC. See scrarray(1).\n";
 
 // Numbers on the current line of the array; the two planes' codes run on as
 // one sequence of lines.
@@ -66,7 +70,7 @@ int convert_dump(const std::string& input_name, const std::string& output_name, 
 }  // namespace
 
 int main(int argc, char** argv) {
-    return converter_main(argc, argv, PROGRAM, show_usage, [](const std::string& base) {
+    return converter_main(argc, argv, PROGRAM, USAGE, show_usage, [](const std::string& base) {
         return convert_dump(base + ".BSV", base + ".INC", array_name_of(base));
     });
 }

@@ -1,4 +1,5 @@
 // scrlines: the characters of a screen dump's first rows as text lines.
+#include "platform/help.h"
 #include "platform/output_file.h"
 #include "platform/startup.h"
 #include "screen/screen_formats.h"
@@ -12,6 +13,10 @@
 namespace {
 
 const char PROGRAM[] = "scrlines";
+const char USAGE[] =
+    "usage: scrlines INFILE OUTFILE [LINES]\n"
+    "Writes the characters of the first LINES rows (default 24, at most 25) of\n"
+    "the screen dump INFILE as text lines to OUTFILE. See scrlines(1).\n";
 
 // Decimal text as the C library reads it: blanks and tabs skipped, one sign,
 // the digits that follow; no digits count as 0. Saturates instead of wrapping.
@@ -56,6 +61,7 @@ int main(int argc, char** argv) {
     std::string input_name;
     return report_memory_failure(PROGRAM, input_name, [&] {
         std::vector<std::string> args = startup_arguments(argc, argv);
+        answer_help_request(args, PROGRAM, USAGE);
         if (args.size() < 3 || args.size() > 4) {
             std::fputs("USAGE is \"SCRLINES [infile] [outfile] [numberoflines-optional]\"\n", stdout);
             return 1;

@@ -11,6 +11,10 @@ namespace {
 
 const char PROGRAM[] = "scrpack";
 const char TITLE[] = "scrpack - pack a colour text screen dump";
+const char USAGE[] =
+    "usage: scrpack NAME\n"
+    "Packs the screen dump NAME.BSV into the packed text image NAME.PTX.\n"
+    "See scrpack(1).\n";
 
 void show_usage() {
     std::printf("%s\n", TITLE);
@@ -46,6 +50,6 @@ int convert_dump(const std::string& input_name, const std::string& output_name) 
 }  // namespace
 
 int main(int argc, char** argv) {
-    return converter_main(argc, argv, PROGRAM, show_usage,
+    return converter_main(argc, argv, PROGRAM, USAGE, show_usage,
                           [](const std::string& base) { return convert_dump(base + ".BSV", base + ".PTX"); });
 }

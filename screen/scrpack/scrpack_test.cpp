@@ -73,7 +73,7 @@ TEST(Scrpack, NameRules) {
         {"title", "TITLE.BSV", "title.BSV", "title.PTX", "title.PTX"},
         {"TITLE", "title.bsv", "TITLE.BSV", "TITLE.PTX", "TITLE.PTX"},
         {"sub\\Menu", "sub/menu.bsv", "sub\\Menu.BSV", "sub\\Menu.PTX", "sub/Menu.PTX"},
-        {"..\\MENU", ".bsv", ".BSV", ".PTX", ".PTX"},
+        {"..\\MENU", ".BSV", ".BSV", ".PTX", ".PTX"},
         {"a.b\\c", "a.BSV", "a.BSV", "a.PTX", "a.PTX"},
     };
     for (const Case& c : cases) {
@@ -94,6 +94,20 @@ TEST(Scrpack, ReplacesTheExistingFileOfTheSameDosName) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(dir.read("title.ptx"), BLANK_PTX);
     EXPECT_EQ(dir.files(), (std::vector<std::string>{"title.bsv", "title.ptx"}));
+}
+
+// A backup such as title.ptx.bak cannot be a DOS name: it is no match for
+// TITLE.PTX and stays as it is.
+TEST(Scrpack, LeavesLongerNamesOfTheSameFormAlone) {
+    TempDir dir;
+    dir.write("title.bsv", dump_of(filled_image()));
+    dir.write("TITLE.PTX.bak", "backup");
+    dir.write("title.bsv.orig", "not a dump");
+    RunResult r = run_tool("scrpack", dir, {"TITLE"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(dir.read("TITLE.PTX"), BLANK_PTX);
+    EXPECT_EQ(dir.read("TITLE.PTX.bak"), "backup");
+    EXPECT_EQ(dir.files(), (std::vector<std::string>{"TITLE.PTX", "TITLE.PTX.bak", "title.bsv", "title.bsv.orig"}));
 }
 
 TEST(Scrpack, CommandEntryGivesTheArguments) {

@@ -2,44 +2,32 @@
 // (any other file as text), waits for a key and ends with its code.
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <new>
-#include <span>
 #include <string>
 #include <vector>
 
-#include "platform/dos.h"
+#include "platform/help.h"
 #include "platform/pc.h"
 #include "platform/type.h"
 #include "platform/startup.h"
 #include "screen/screen_formats.h"
+#include "screen/tools.h"
 
 namespace {
 
 constexpr std::uint16_t CURSOR_HIDDEN = 0x2000;
 constexpr std::uint16_t CURSOR_LINES_6_7 = 0x0607;
 
+const char USAGE[] =
+    "usage: scrview FILE\n"
+    "Shows a screen dump (.BSV), a packed text image (.PTX) or any other file as\n"
+    "text, waits for a key and exits with its character code. See scrview(1).\n";
+
 // Puts the file's image into the screen memory at screen_segment; false when
 // the file cannot be opened or is neither a screen dump nor a packed image.
 bool show_image(const std::string& name, std::uint16_t screen_segment, std::vector<std::uint8_t>& buffer) {
-    int handle = dos_open_read(name);
-    if (handle < 0) return false;
-    auto screen = pc_screen_memory(screen_segment);
-    long got = dos_read(handle, buffer.data(), DUMP_HEADER_SIZE);
-    // Only header bytes really read take part in the tests.
-    if (got >= 2 && dump_header_ok(std::span<const std::uint8_t, DUMP_HEADER_SIZE>(buffer.data(), DUMP_HEADER_SIZE))) {
-        long n = dos_read(handle, buffer.data(), IMAGE_SIZE);
-        dos_close(handle);
-        if (n > 0) std::memcpy(screen.data(), buffer.data(), static_cast<std::size_t>(n));
-    } else if (got >= 4 && ptx_signature_ok(std::span<const std::uint8_t, 4>(buffer.data(), 4))) {
-        dos_read(handle, buffer.data(), PTX_HEADER_SIZE - DUMP_HEADER_SIZE);
-        long n = dos_read(handle, buffer.data(), IMAGE_SIZE);
-        dos_close(handle);
-        decode_image(std::span<const std::uint8_t>(buffer.data(), n > 0 ? static_cast<std::size_t>(n) : 0), screen);
-    } else {
-        dos_close(handle);
-        return false;
-    }
+    ScreenFile file = read_screen_file(name, buffer, pc_screen_memory(screen_segment));
+    if (file.kind == ScreenFileKind::OTHER) return false;
     pc_show_screen(screen_segment);
     return true;
 }
@@ -48,6 +36,7 @@ bool show_image(const std::string& name, std::uint16_t screen_segment, std::vect
 
 int main(int argc, char** argv) {
     std::vector<std::string> args = startup_arguments(argc, argv);
+    answer_help_request(args, "scrview", USAGE);
 
     std::uint16_t screen_segment = MONO_SEGMENT;
     if ((pc_equipment_list() & EQUIPMENT_VIDEO_MASK) != EQUIPMENT_MONO_80X25) screen_segment = COLOUR_SEGMENT;

@@ -13,6 +13,7 @@
 #include "platform/pc.h"
 #include "screen/screen_formats.h"
 #include "tests/support/run.h"
+#include "tests/support/terminal.h"
 
 using testing_support::bin_path;
 using testing_support::run;
@@ -219,6 +220,7 @@ TEST(Scrview, AttributesInColourAndOnAMonochromeDisplay) {
 TEST(Scrview, OtherFilesAreTypedOnAClearedScreen) {
     TempDir dir;
     dir.write("notes.txt", "hello\r\nworld\x1Anot shown");
+    dir.write("escapes.txt", "\x1b]0;title\x07\x1b[2J\x9b");
     dir.write("title.ptx", ptx_of(blank_image()));
     dir.mkdir("folder");
     struct Case {
@@ -226,6 +228,7 @@ TEST(Scrview, OtherFilesAreTypedOnAClearedScreen) {
         std::string shown;
     } cases[] = {
         {"notes.txt", "hello\r\nworld"},
+        {"escapes.txt", "\x1b]0;title\x07\x1b[2J\x9b"},
         {"NOTES.TXT", "hello\r\nworld"},
         {"TITLE", "File not found - TITLE\n"},
         {"missing.bsv", "File not found - missing.bsv\n"},
@@ -235,6 +238,34 @@ TEST(Scrview, OtherFilesAreTypedOnAClearedScreen) {
         auto r = scrview(dir, {c.name}, "\r");
         EXPECT_EQ(r.status, 13) << c.name;
         EXPECT_EQ(r.out, CLS + HIDE + c.shown + SHOW) << c.name;
+    }
+}
+
+// On a terminal, TYPE draws control bytes as their glyphs, so neither a
+// file nor a file name can send the terminal a sequence; BEL, BS, TAB, LF
+// and CR still act.
+TEST(Scrview, TypeOnATerminalShowsControlBytesAsGlyphs) {
+    TempDir dir;
+    dir.write("escapes.txt", std::string("a\x1b]0;owned\x07|\x1b[2J\x9b\x01\x7f\x00\tb\x08\r\nz\x1a" "after", 31));
+    const std::string esc = std::string(cp437_glyph(0x1B));
+    struct Case {
+        std::string name;
+        std::string shown;
+    } cases[] = {
+        {"escapes.txt", "a" + esc + "]0;owned\x07|" + esc + "[2J" + std::string(cp437_glyph(0x9B)) +
+                            std::string(cp437_glyph(0x01)) + std::string(cp437_glyph(0x7F)) + " \tb\x08\r\r\nz"},
+        {"x\x1b]2;t\x07.txt", "File not found - x" + esc + "]2;t\x07.txt\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunOptions options;
+        options.cwd = dir.path();
+        options.env = testing_support::base_env();
+        testing_support::TerminalRun view(bin_path("scrview"), {c.name}, options);
+        ASSERT_TRUE(view.wait_for_output(CLS + HIDE + c.shown));
+        view.type("q");
+        EXPECT_EQ(view.finish(), 113);
+        EXPECT_EQ(view.output(), CLS + HIDE + c.shown + SHOW);
     }
 }
 
@@ -365,7 +396,7 @@ TEST(ScreenDemo, RunsEveryToolOnTheExampleScreen) {
     options.env = testing_support::base_env();
     auto r = run("/bin/sh", {SCREEN_DEMO, std::string(BIN_DIR) + "/..", dir.path()}, options);
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(dir.files(), (std::vector<std::string>{"DEMO.BSV", "DEMO.INC", "DEMO.PTX", "DEMO.TXT"}));
+    EXPECT_EQ(dir.files(), (std::vector<std::string>{"DEMO.BSV", "DEMO.INC", "DEMO.PTX", "DEMO.TXT", "DEMO.png"}));
     EXPECT_NE(r.out.find("scrview ended with status 113"), std::string::npos) << r.out;
     Image image = example_image(dir);
     EXPECT_NE(text_only(r.out).find(joined(rows_of(image))), std::string::npos);

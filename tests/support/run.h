@@ -26,6 +26,8 @@ struct RunOptions {
     std::string input;                      // standard input (a pipe)
     bool inherit_env = false;               // start from this process's environment
     int timeout_seconds = 30;               // the child is killed after this
+    int uid = -1;                           // when not -1 (as root): run as this user and gid,
+    int gid = -1;                           // with no supplementary groups
 };
 
 // Runs program (a path) with argv[0] = argv0 (or the program path when empty)
