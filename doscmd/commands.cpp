@@ -2,6 +2,7 @@
 // their own, and running one command.
 #include "doscmd/commands.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <vector>
 
@@ -230,6 +231,24 @@ int fail(std::string_view message) {
     print(message);
     print("\n");
     return FAILED;
+}
+
+const char* write_failure(int error_number) {
+    switch (error_number) {
+    case ENOSPC:
+    case EFBIG:
+        return "Insufficient disk space";
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+        return "Access denied";
+    case ENOENT:
+    case ENOTDIR:
+        return "Path not found";
+    default:
+        return "File creation error";
+    }
 }
 
 std::string prompt_text() { return dos_display_path(dos_current_directory()) + ">"; }

@@ -23,6 +23,9 @@ int command_dir(Session& s, std::string_view args);
 // Prints a message and a line end on standard output, as DOS does; FAILED.
 int fail(std::string_view message);
 
+// DOS's message for a file that could not be created or written, by errno.
+const char* write_failure(int error_number);
+
 // The prompt: the current directory as DOS shows it, and ">".
 std::string prompt_text();
 

@@ -120,24 +120,6 @@ bool refused(std::string_view message) {
     return false;
 }
 
-const char* write_failure(int error_number) {
-    switch (error_number) {
-    case ENOSPC:
-    case EFBIG:
-        return "Insufficient disk space";
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case EISDIR:
-        return "Access denied";
-    case ENOENT:
-    case ENOTDIR:
-        return "Path not found";
-    default:
-        return "File creation error";
-    }
-}
-
 bool same_file(const Source& source, const std::string& destination) {
     if (source.device != DEVICE_NONE) return false;
     std::optional<std::string> a = dos_true_name(source.path);

@@ -24,14 +24,14 @@ constexpr std::time_t STAMP = 1600000000;  // 2020-09-13 12:26:40 UTC
 
 // A work directory and, apart from it, fake programs: args prints its
 // arguments in brackets, fail exits with its first argument, upper copies its
-// input in capitals, killme ends by SIGTERM.
+// input in capitals, killme ends by SIGTERM or the signal named.
 class Dos {
 public:
     Dos() {
         tools_.write_executable("bin/args", "#!/bin/sh\nfor a; do printf '[%s]' \"$a\"; done; echo\n");
         tools_.write_executable("bin/fail", "#!/bin/sh\nexit \"$1\"\n");
         tools_.write_executable("bin/upper", "#!/bin/sh\nexec tr a-z A-Z\n");
-        tools_.write_executable("bin/killme", "#!/bin/sh\nkill -TERM $$\n");
+        tools_.write_executable("bin/killme", "#!/bin/sh\nkill -${1:-TERM} $$\n");
     }
 
     const TempDir& work() const { return work_; }
@@ -247,6 +247,9 @@ const Case PROGRAMS[] = {
     {"program_in_a_directory", {}, {}, "md sub\ncopy nul sub\\x.bat\nsub\\x\nx\n",
      "        1 File(s) copied\nBad command or file name\n", 1, "sub/\nsub/x.bat=\n"},
     {"killed_program_ends_the_interpreter_alike", {}, {}, "killme\necho never\n", "", 128 + 15, nullptr},
+    {"interrupted_program_ends_a_batch_file_alike", {{"t.bat", "@killme INT\n@echo never\n"}}, {"t.bat"}, "", "",
+     128 + 2, nullptr},
+    {"redirected_output_full", {}, c("echo x >/dev/full"), "", "Insufficient disk space\n", 1, nullptr},
     {"redirect_program_input_and_output", {{"in.txt", "abc\n"}}, c("upper <in.txt >out.txt"), "", "", 0,
      "in.txt=abc\n\nout.txt=ABC\n\n"},
     {"append", {}, {}, "echo one >>log\necho two>>LOG\n", "", 0, "log=one \ntwo\n\n"},
@@ -363,6 +366,15 @@ TEST(Dir, PagedWaitsForAKeyEveryScreen) {
     EXPECT_EQ(std::count(r.out.begin(), r.out.begin() + static_cast<std::ptrdiff_t>(first), '\n'), 23);
     EXPECT_NE(r.out.find(pause, first + 1), std::string::npos) << "a second screen";
     EXPECT_EQ(r.status, 0);
+}
+
+TEST(Options, AFailedWriteToStandardOutputIsReported) {
+    RunOptions options;
+    options.env = testing_support::base_env();
+    RunResult r = testing_support::run("/bin/sh", {"-c", "exec \"$0\" -c 'echo x' >/dev/full", testing_support::bin_path("doscmd")},
+                             options);
+    EXPECT_EQ(r.err, "doscmd: write error on standard output: No space left on device\n");
+    EXPECT_EQ(r.status, 1);
 }
 
 // --help and --version themselves are tested with every program's.

@@ -1,5 +1,6 @@
 // doscmd: the DOS command interpreter. Runs a line (-c, /C), a batch file,
 // or the lines typed at its prompt or read from standard input.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -82,8 +83,9 @@ int main(int argc, char** argv) {
     } else {
         run_prompt(s);
     }
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        std::fprintf(stderr, "doscmd: standard output: %s\n", std::strerror(errno));
+    if (s.output_error == 0 && (std::fflush(stdout) != 0 || std::ferror(stdout))) s.output_error = errno != 0 ? errno : EIO;
+    if (s.output_error != 0) {
+        std::fprintf(stderr, "doscmd: write error on standard output: %s\n", std::strerror(s.output_error));
         return 1;
     }
     dos_end_process(s.status);

@@ -1,5 +1,6 @@
 #include "doscmd/run.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 
@@ -14,11 +15,7 @@ namespace {
 class Redirection {
 public:
     Redirection() = default;
-    ~Redirection() {
-        std::fflush(stdout);
-        restore(saved_input_, 0);
-        restore(saved_output_, 1);
-    }
+    ~Redirection() { finish(); }
     Redirection(const Redirection&) = delete;
     Redirection& operator=(const Redirection&) = delete;
 
@@ -56,6 +53,24 @@ public:
         return true;
     }
 
+    // Puts the standard handles back. False, with DOS's message, when what
+    // went to an output file could not all be written.
+    bool finish() {
+        bool written = true;
+        if (saved_output_ >= 0 && (std::fflush(stdout) != 0 || std::ferror(stdout))) {
+            int error = errno;
+            std::clearerr(stdout);
+            written = false;
+            restore(saved_output_, 1);
+            saved_output_ = -1;
+            fail(write_failure(error));
+        }
+        restore(saved_input_, 0);
+        restore(saved_output_, 1);
+        saved_input_ = saved_output_ = -1;
+        return written;
+    }
+
 private:
     static void install(int handle, int standard, int& saved) {
         if (saved < 0) saved = dos_duplicate(standard);
@@ -75,7 +90,8 @@ private:
 int run_redirected(Session& s, const Command& command) {
     Redirection redirection;
     if (!redirection.apply(command)) return FAILED;
-    return run_command(s, command.text);
+    int status = run_command(s, command.text);
+    return redirection.finish() ? status : FAILED;
 }
 
 }  // namespace
@@ -92,6 +108,10 @@ int run_line(Session& s, std::string_view line) {
                               [&](std::size_t i) { return run_redirected(s, parsed.pipeline[i]); });
     if (status == -1) status = fail("Intermediate file error during pipe");
     s.status = status;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        s.output_error = errno != 0 ? errno : EIO;
+        s.exit = true;
+    }
     if (status >= BREAK) {
         // A break or a signal ends the batch files, and the run unless
         // someone sits at the prompt.
