@@ -207,30 +207,39 @@ int command_copy(Session&, std::string_view args) {
     }
     bool pattern = !into_directory && dos_has_wildcards(destination);
     bool joined = items.size() > 1 || (wildcards && !into_directory && !pattern);
+    // The file a source goes to.
+    auto destination_of = [&](const Source& source) {
+        std::string name = name_part(source.shown);
+        if (into_directory) {
+            if (destination.empty()) return name;
+            char last = destination.back();
+            return destination + (last == '/' || last == '\\' || last == ':' ? "" : "/") + name;
+        }
+        if (pattern) return directory_part(destination) + dos_apply_template(name_part(destination), name);
+        return destination;
+    };
 
     if (joined) {
-        for (const Source& source : sources) std::printf("%s\n", source.shown.c_str());
-        Mode mode = destination_mode == MODE_UNSET ? MODE_ASCII : destination_mode;
-        if (sources.size() == 1 && same_file(sources[0], destination))
+        std::string to = destination_of(sources[0]);
+        if (sources.size() == 1 && same_file(sources[0], to))
             return report(0, FAILED, "File cannot be copied onto itself");
-        return report(copy_to(sources, MODE_ASCII, destination, mode) ? 1 : 0, DONE);
+        // The destination as a later source was emptied before DOS came to
+        // it; a first source that is the destination is added to.
+        std::vector<Source> read;
+        for (std::size_t i = 0; i < sources.size(); ++i) {
+            std::printf("%s\n", sources[i].shown.c_str());
+            if (i > 0 && same_file(sources[i], to))
+                fail("Content of destination lost before copy");
+            else
+                read.push_back(sources[i]);
+        }
+        Mode mode = destination_mode == MODE_UNSET ? MODE_ASCII : destination_mode;
+        return report(copy_to(read, MODE_ASCII, to, mode) ? 1 : 0, DONE);
     }
 
     int copied = 0;
     for (const Source& source : sources) {
-        std::string name = name_part(source.shown);
-        std::string to;
-        if (into_directory) {
-            to = destination.empty() ? name : destination;
-            if (!destination.empty() && destination.back() != '/' && destination.back() != '\\' &&
-                destination.back() != ':')
-                to += '/';
-            if (!destination.empty()) to += name;
-        } else if (pattern) {
-            to = directory_part(destination) + dos_apply_template(name_part(destination), name);
-        } else {
-            to = destination;
-        }
+        std::string to = destination_of(source);
         if (wildcards) std::printf("%s\n", source.shown.c_str());
         if (same_file(source, to)) return report(copied, FAILED, "File cannot be copied onto itself");
         if (!copy_to({source}, MODE_BINARY, to, destination_mode == MODE_UNSET ? MODE_BINARY : destination_mode))

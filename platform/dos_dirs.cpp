@@ -34,6 +34,17 @@ bool wanted(const std::string& path, bool with_directories, DosFileInfo& info) {
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// call on the POSIX path of the entry the DOS view finds: 0, or -1 (ENOENT
+// when there is no such entry).
+int on_entry(std::string_view dos_path, int (*call)(const char*)) {
+    std::optional<std::string> path = dos_lookup(dos_path);
+    if (!path) {
+        errno = ENOENT;
+        return -1;
+    }
+    return call(path->c_str()) == 0 ? 0 : -1;
+}
+
 bool is_drive_root(const std::string& directory) {
     std::optional<std::string> full = dos_true_name(directory.empty() ? "." : directory);
     return !full || dos_display_path(*full).size() == 3;
@@ -92,14 +103,7 @@ std::string dos_current_directory() {
     return getcwd(buffer, sizeof buffer) ? std::string(buffer) : std::string();
 }
 
-int dos_change_directory(std::string_view dos_path) {
-    std::optional<std::string> path = dos_lookup(dos_path);
-    if (!path) {
-        errno = ENOENT;
-        return -1;
-    }
-    return chdir(path->c_str()) == 0 ? 0 : -1;
-}
+int dos_change_directory(std::string_view dos_path) { return on_entry(dos_path, chdir); }
 
 int dos_make_directory(std::string_view dos_path) {
     if (dos_lookup(dos_path)) {
@@ -109,14 +113,7 @@ int dos_make_directory(std::string_view dos_path) {
     return mkdir(dos_posix_path(dos_path).c_str(), 0777) == 0 ? 0 : -1;
 }
 
-int dos_remove_directory(std::string_view dos_path) {
-    std::optional<std::string> path = dos_lookup(dos_path);
-    if (!path) {
-        errno = ENOENT;
-        return -1;
-    }
-    return rmdir(path->c_str()) == 0 ? 0 : -1;
-}
+int dos_remove_directory(std::string_view dos_path) { return on_entry(dos_path, rmdir); }
 
 int dos_delete(std::string_view dos_path) {
     std::optional<std::string> path = dos_lookup(dos_path);
