@@ -144,6 +144,7 @@ const Case SIMPLE[] = {
     {"goto_outside_batch", {}, c("goto x"), "", "", 0, nullptr},
     {"set_and_use", {}, {}, "set Greeting=hi there \nset greeting\nargs %GREETING%\nset\n",
      "Syntax error\n[%GREETING%]\nPATH=@PATH@\nHOME=/tmp\nLANG=C\nTZ=UTC\nGREETING=hi there \n", 0, nullptr},
+    {"set_remove", {}, {}, "set a=1\nset A=\nset\n", "PATH=@PATH@\nHOME=/tmp\nLANG=C\nTZ=UTC\n", 0, nullptr},
     {"path_show_set_clear", {}, {}, "path\npath=a;b\npath\npath ;\npath\n", "PATH=@PATH@\nPATH=a;b\nNo Path\n", 0, nullptr},
     {"exit_ends_with_last_status", {}, {}, "fail 5\nexit\necho never\n", "", 5, nullptr},
     {"end_of_input_ends", {}, {}, "echo one\r\necho two\x1a" "echo three\n", "one\ntwo\n", 0, nullptr},

@@ -396,6 +396,20 @@ TEST(MakeInterpreter, DosCommandsAndBatchFilesRunAsOnDos) {
     EXPECT_EQ(run.log(), "fail [3]\n");
 }
 
+// A drive in a name stands for the directory in DOSDRIVE_X, for make's own
+// view of the files as for the commands' interpreter.
+TEST(MakeInterpreter, MappedDrivesNameDirectories) {
+    MakeRun run;
+    run.tools().write("dos/in.txt", "x", OLD);
+    run.work().write("makefile", "all: d:\\in.txt\n\t@type d:in.txt\n", OLD);
+    RunResult mapped = run.make({}, {"DOSDRIVE_D=" + run.tools().file("dos")});
+    EXPECT_EQ(mapped.out, "x");
+    EXPECT_EQ(mapped.status, 0);
+    RunResult unmapped = run.make({});
+    EXPECT_EQ(unmapped.err, "FATAL error in make: Don't know how to make: in      .txt\n");
+    EXPECT_EQ(unmapped.status, 10);
+}
+
 // COMSPEC empty counts as unset; without doscmd beside make, /bin/sh runs
 // the lines (and ';' separates two commands).
 TEST(MakeInterpreter, DoscmdBesideMakeElseBinSh) {
