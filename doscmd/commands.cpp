@@ -10,6 +10,7 @@
 #include "doscmd/line.h"
 #include "platform/ascii.h"
 #include "platform/dos.h"
+#include "platform/failures.h"
 #include "platform/help.h"
 #include "platform/pc.h"
 #include "platform/program_search.h"
@@ -293,7 +294,7 @@ bool ask_yes_no(const char* question) {
     bool terminal = dos_is_terminal(0);
     while (true) {
         print(question);
-        std::fflush(stdout);
+        flush_standard_output();
         std::optional<std::string> answer = read_input_line();
         if (!answer) {
             print("\n");

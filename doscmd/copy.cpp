@@ -10,6 +10,7 @@
 #include "doscmd/commands.h"
 #include "doscmd/line.h"
 #include "platform/dos.h"
+#include "platform/failures.h"
 #include "platform/output_file.h"
 
 namespace {
@@ -134,7 +135,7 @@ bool copy_to(const std::vector<Source>& sources, Mode source_default, const std:
              Mode destination_mode) {
     auto mode_of = [&](const Source& s) { return s.mode == MODE_UNSET ? source_default : s.mode; };
     if (DosDevice device = dos_device(destination); device != DEVICE_NONE) {
-        std::fflush(stdout);
+        flush_standard_output();
         int handle = dos_open_device(device, true);
         if (handle < 0) return refused("File creation error");
         bool ok = true;

@@ -52,8 +52,9 @@ int delete_matches(const std::string& spec) {
     std::vector<DosFound> found = dos_find_all(pattern, false);
     if (found.empty()) return fail("File not found");
     int status = DONE;
+    // A file without write permission is read-only, which DOS does not delete.
     for (const DosFound& f : found)
-        if (dos_delete(f.path) != 0) status = fail("Access denied");
+        if ((f.info.attribute & DOS_ATTR_READ_ONLY) || !dos_delete(f.path)) status = fail("Access denied");
     return status;
 }
 

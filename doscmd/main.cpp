@@ -1,8 +1,6 @@
 // doscmd: the DOS command interpreter. Runs a line (-c, /C), a batch file,
 // or the lines typed at its prompt or read from standard input.
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -11,6 +9,7 @@
 #include "doscmd/line.h"
 #include "doscmd/run.h"
 #include "platform/dos.h"
+#include "platform/failures.h"
 #include "platform/help.h"
 #include "platform/line_editor.h"
 #include "platform/startup.h"
@@ -37,13 +36,13 @@ std::string prompt(const Session& s, bool first) {
 // Lines from the terminal, with editing and history, or from standard input.
 void run_prompt(Session& s) {
     s.interactive = dos_is_terminal(0);
-    if (s.interactive) edit_catch_break();
+    if (s.interactive) dos_survive_break();
     bool first = true;
     while (!s.exit) {
         std::optional<std::string> line;
         if (s.interactive) {
             std::string shown = prompt(s, first);
-            std::fflush(stdout);
+            flush_standard_output();
             line = edit_line(shown);
             if (!line) std::fputs("\n", stdout);
         } else {
@@ -53,7 +52,6 @@ void run_prompt(Session& s) {
         first = false;
         // Labels and % stay as written at the prompt, as on DOS.
         if (!skip_blanks(*line).starts_with(':')) run_line(s, *line);
-        std::fflush(stdout);
     }
 }
 
@@ -69,6 +67,7 @@ int run_batch_file(Session& s, const std::vector<std::string>& args) {
 
 int main(int argc, char** argv) {
     std::vector<std::string> args = startup_arguments(argc, argv);
+    report_failures_as("doscmd", 1);
     answer_help_request(args, "doscmd", USAGE);
     Session s;
     if (args.size() >= 2 && is_line_switch(args[1])) {
@@ -83,10 +82,6 @@ int main(int argc, char** argv) {
     } else {
         run_prompt(s);
     }
-    if (s.output_error == 0 && (std::fflush(stdout) != 0 || std::ferror(stdout))) s.output_error = errno != 0 ? errno : EIO;
-    if (s.output_error != 0) {
-        std::fprintf(stderr, "doscmd: write error on standard output: %s\n", std::strerror(s.output_error));
-        return 1;
-    }
+    flush_standard_output();
     dos_end_process(s.status);
 }

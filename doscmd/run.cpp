@@ -7,6 +7,7 @@
 #include "doscmd/commands.h"
 #include "doscmd/line.h"
 #include "platform/dos.h"
+#include "platform/failures.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ public:
             install(handle, 0, saved_input_);
         }
         if (!command.output.empty()) {
-            std::fflush(stdout);
+            flush_standard_output();
             DosDevice device = dos_device(command.output);
             int handle = -1;
             if (device != DEVICE_NONE) {
@@ -108,10 +109,7 @@ int run_line(Session& s, std::string_view line) {
                               [&](std::size_t i) { return run_redirected(s, parsed.pipeline[i]); });
     if (status == -1) status = fail("Intermediate file error during pipe");
     s.status = status;
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        s.output_error = errno != 0 ? errno : EIO;
-        s.exit = true;
-    }
+    flush_standard_output();
     if (status >= BREAK) {
         // A break or a signal ends the batch files, and the run unless
         // someone sits at the prompt.

@@ -19,7 +19,6 @@ struct Session {
     int errorlevel = 0;     // the exit code of the last program (internal commands leave it)
     int status = 0;         // the last command's status
     bool exit = false;      // EXIT was run, or a break ends the run
-    int output_error = 0;   // errno of a failed write to standard output; ends the run
     bool interactive = false;
     bool in_for = false;    // a FOR is running its command
     bool jumped = false;    // GOTO or a chained batch file moved the running batch file

@@ -72,6 +72,7 @@ void* own_block(std::size_t n) {
 }
 
 void write_message(const char* prefix, const char* format, std::va_list args) {
+    flush_standard_output();
     std::fputs(prefix, stderr);
     std::vfprintf(stderr, format, args);
     std::fputc('\n', stderr);

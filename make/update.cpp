@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "make/dos.h"
 #include "make/environment.h"
 #include "make/errors.h"
 #include "make/execute.h"
@@ -106,14 +107,16 @@ void run_commands(const Item* item) {
     std::string stem = std::string(item->dir) + field_text(item->name, sizeof item->name);
     std::string target = stem + "." + field_text(item->ext, sizeof item->ext);
     const char* p = item->commands;
+    set_command_target(target);
     while (*p != '\0') {
         p = expand_line(p, stem, target);
         if (*p == '\n') ++p;
     }
+    set_command_target({});
 }
 
 [[noreturn]] void stack_overflow() {
-    std::fflush(stdout);
+    flush_standard_output();
     std::fputs("STACK OVERFLOW, INCREASE STACK SIZE\n", stderr);
     std::exit(100);
 }

@@ -59,6 +59,26 @@ struct DosDirEntry {
 // form once.
 std::vector<DosDirEntry> dos_search_directory();
 
+// A file's state before something may change it (a command making its
+// target), to tell afterwards whether it was created or changed. Taken by
+// the exact name alone, so it costs one look at the file.
+struct DosFileMark {
+    std::string path;                    // the DOS path as a POSIX path
+    std::optional<std::int64_t> mtime;   // its modification time (ns), when it existed
+    std::int64_t taken_at = 0;           // when the mark was taken (ns, file-system clock)
+};
+DosFileMark dos_mark_file(std::string_view dos_path);
+
+// The POSIX path of the entry the DOS path (the one marked) names now, when
+// that entry was created or changed since the mark: the marked file with
+// another modification time, or it or an entry of the same DOS form that
+// appeared or changed after the mark was taken. nullopt otherwise.
+std::optional<std::string> dos_changed_since(std::string_view dos_path, const DosFileMark& mark);
+
+// Deletes the file a DOS path names (never a directory). The POSIX path of
+// the entry deleted, or nullopt when there was none or it could not be.
+std::optional<std::string> dos_delete(std::string_view dos_path);
+
 // ---- Wildcards and drives -------------------------------------------------
 
 // True when name holds '*' or '?'.
@@ -124,10 +144,6 @@ int dos_make_directory(std::string_view dos_path);
 // Removes the (empty) directory the DOS view finds. 0 or -1.
 int dos_remove_directory(std::string_view dos_path);
 
-// Deletes the file the DOS view finds; a directory, or a file without write
-// permission (read-only to DOS), is refused with EACCES. 0 or -1.
-int dos_delete(std::string_view dos_path);
-
 // Renames the entry the DOS view finds to `to` as written. An existing entry
 // of that name is never replaced (EEXIST), unless it is the same file under
 // another spelling (a change of letter case). 0 or -1.
@@ -172,6 +188,10 @@ constexpr std::uint8_t DOS_ATTR_ARCHIVE = 0x20;
 // Opens an existing file for reading; directories are refused. A handle or -1.
 int dos_open_read(std::string_view dos_path);
 
+// The same, for a handle this program keeps for itself: started programs do
+// not inherit it (close-on-exec from the start). A handle or -1.
+int dos_open_read_kept(std::string_view dos_path);
+
 // Opens an existing file for writing, keeping its contents. A handle or -1.
 int dos_open_write(std::string_view dos_path);
 
@@ -213,7 +233,9 @@ bool dos_is_program_file(std::string_view dos_path);
 // command entry "=..." as it stands), and waits for it. A file the system
 // refuses as not executable in its format but marked executable runs through
 // /bin/sh. Standard output and error are flushed first; the child starts with
-// SIGINT at its default action, and this process ignores SIGINT while it runs.
+// SIGINT at its default action (ignored when this process inherited it
+// ignored), and this process ignores SIGINT while it runs. SIGCHLD is set to
+// its default action before the first program starts.
 // -1 when the program cannot be started, else its return word.
 int dos_exec(std::string_view program_path, const std::vector<std::string>& argv,
              const std::vector<std::string>& env);
@@ -260,5 +282,32 @@ std::optional<std::string> dos_getenv(std::string_view name);
 void dos_set_environment(std::string_view name, std::string_view value);
 
 // Installs the break handler: SIGINT ends the process at once with status
-// 255, nothing flushed. It stays for the whole run.
+// 255, nothing flushed, except while a program started by dos_exec runs (the
+// break is that program's). A SIGINT inherited as ignored stays ignored.
+// SIGCHLD gets its default action. It stays for the whole run.
 void dos_catch_break();
+
+// For an interactive command interpreter: from now on SIGINT does not end
+// this process; while a program started by dos_exec runs, the break is that
+// program's. A SIGINT inherited as ignored stays ignored. SIGCHLD gets its
+// default action.
+void dos_survive_break();
+
+// From now on SIGTERM, SIGHUP and SIGQUIT that reach this process while a
+// program started by dos_exec runs are passed on to that program (at other
+// times they act as they did; inherited as ignored, they stay ignored).
+// dos_exec still returns when the program ends; dos_ending_signal() then
+// gives the signal, and the caller, once it has dealt with the command,
+// ends with dos_end_by_signal.
+void dos_pass_ending_signals();
+
+// The signal passed on to a program so far, or 0.
+int dos_ending_signal();
+
+// Ends the process by sig as its default action does, standard output
+// flushed first.
+[[noreturn]] void dos_end_by_signal(int sig);
+
+// True when a return word tells of a program ended by SIGINT, SIGTERM,
+// SIGHUP or SIGQUIT: a command interrupted.
+bool dos_interrupted(int return_word);

@@ -115,21 +115,6 @@ int dos_make_directory(std::string_view dos_path) {
 
 int dos_remove_directory(std::string_view dos_path) { return on_entry(dos_path, rmdir); }
 
-int dos_delete(std::string_view dos_path) {
-    std::optional<std::string> path = dos_lookup(dos_path);
-    struct stat st;
-    if (!path || lstat(path->c_str(), &st) != 0) {
-        errno = ENOENT;
-        return -1;
-    }
-    // A file without write permission is read-only, which DOS does not delete.
-    if (S_ISDIR(st.st_mode) || (!S_ISLNK(st.st_mode) && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)) {
-        errno = EACCES;
-        return -1;
-    }
-    return unlink(path->c_str()) == 0 ? 0 : -1;
-}
-
 int dos_rename(std::string_view from, std::string_view to) {
     std::optional<std::string> source = dos_lookup(from);
     if (!source) {

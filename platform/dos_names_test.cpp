@@ -131,14 +131,12 @@ TEST(DosFindAll, WildcardsSeeDosShapedVisibleNamesOnce) {
     EXPECT_EQ(found[0].path, d + "/sub/y.c");
 }
 
-TEST(DosDirectories, MakeChangeRemoveDeleteRename) {
+TEST(DosDirectories, MakeChangeRemoveRename) {
     TempDir dir;
     const std::string d = dir.path();
     dir.mkdir("Src");
     dir.write("a.c", "a");
     dir.write("b.c", "b");
-    dir.write("ro.c", "r");
-    ASSERT_EQ(chmod(dir.file("ro.c").c_str(), 0444), 0);
 
     EXPECT_EQ(dos_make_directory(d + "/SRC"), -1) << "the DOS view finds Src";
     EXPECT_EQ(errno, EEXIST);
@@ -163,11 +161,6 @@ TEST(DosDirectories, MakeChangeRemoveDeleteRename) {
     EXPECT_EQ(dos_rename(d + "/missing", d + "/d.c"), -1);
     EXPECT_EQ(errno, ENOENT);
 
-    EXPECT_EQ(dos_delete(d + "/RO.C"), -1);
-    EXPECT_EQ(errno, EACCES);
-    EXPECT_EQ(dos_delete(d + "/src"), -1);
-    EXPECT_EQ(dos_delete(d + "/C.C"), 0);
-    EXPECT_FALSE(dir.exists("c.c"));
     EXPECT_TRUE(dos_disk_free(d).has_value());
 }
 

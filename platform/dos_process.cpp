@@ -1,8 +1,11 @@
 // Handles, program start, the command interpreter, the start-up environment
 // and the break handler, on POSIX.
 #include "platform/dos.h"
+#include "platform/failures.h"
+#include "platform/signals.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -52,40 +55,95 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
     return result;
 }
 
-// Starts path with SIGINT at its default action and nothing blocked in the
-// child. 0 or an errno value. vfork and execve directly: posix_spawn resets
-// every signal's action in the child, a hundred system calls per command.
+// The program started by start_and_wait while it runs (STARTING while it is
+// being started, NO_CHILD otherwise), for the signal handlers. Handlers are
+// set up once; per program nothing but this changes.
+constexpr sig_atomic_t NO_CHILD = 0;
+constexpr sig_atomic_t STARTING = -1;
+volatile sig_atomic_t running_child = NO_CHILD;
+// SIGTERM, SIGHUP or SIGQUIT passed on to the program, or 0.
+volatile sig_atomic_t passed_signal = 0;
+// Set by dos_catch_break: a break while no program runs ends with 255.
+volatile sig_atomic_t break_ends_with_255 = 0;
+// Set by dos_survive_break: a break while no program runs does not end this one.
+volatile sig_atomic_t break_survived = 0;
+pid_t own_pid = 0;
+
+// In a handler: the signal, raised again and held back while the handler
+// runs, takes its default action once the handler returns.
+void take_default_action(int sig) {
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+// A child started with vfork runs the handlers until execve: there the
+// signal is simply the child's own.
+bool in_child() { return getpid() != own_pid; }
+
+void break_handler(int sig) {
+    if (in_child()) return take_default_action(sig);
+    // While a program runs the break is its own: from the terminal it has
+    // reached the program as well.
+    if (running_child != NO_CHILD || break_survived) return;
+    if (break_ends_with_255) _exit(255);
+    take_default_action(sig);
+}
+
+void passing_handler(int sig) {
+    if (in_child()) return take_default_action(sig);
+    sig_atomic_t child = running_child;
+    if (child == NO_CHILD) return take_default_action(sig);
+    passed_signal = sig;
+    if (child > 0) kill(child, sig);
+}
+
+// Once per process, before the first program starts: waiting must work
+// whatever SIGCHLD was inherited as, and a break while a program runs is the
+// program's. A SIGINT inherited as ignored (a background job) stays ignored,
+// for this process and the programs it starts.
+void prepare_signals() {
+    static bool prepared = false;
+    if (prepared) return;
+    prepared = true;
+    own_pid = getpid();
+    // A forked copy (not a vfork child) is a process of its own.
+    pthread_atfork(nullptr, nullptr, [] { own_pid = getpid(); });
+    signal(SIGCHLD, SIG_DFL);
+    if (!signal_ignored(SIGINT)) catch_signal(SIGINT, break_handler);
+}
+
+// Starts path. 0 or an errno value. vfork and execve directly: posix_spawn
+// resets every signal's action in the child, a hundred system calls per
+// command. The child needs no signal work of its own: execve gives caught
+// signals their default action and keeps ignored ones ignored.
 int spawn(pid_t& pid, const std::string& path, std::vector<std::string> argv,
           std::vector<std::string> env) {
     std::vector<char*> args = pointers(argv);
     std::vector<char*> envp = pointers(env);
-    struct sigaction default_action {};
-    default_action.sa_handler = SIG_DFL;
-    sigemptyset(&default_action.sa_mask);
-    sigset_t all, none, saved_mask;
-    sigfillset(&all);
-    sigemptyset(&none);
-    // No handler may run in the child while it shares this process's memory.
-    sigprocmask(SIG_SETMASK, &all, &saved_mask);
     // The child shares memory until execve: it writes only this, and calls
     // only async-signal-safe functions.
     volatile int exec_error = 0;
     const char* file = path.c_str();
+    running_child = STARTING;
     pid_t child = vfork();
     if (child == 0) {
-        sigaction(SIGINT, &default_action, nullptr);
-        sigprocmask(SIG_SETMASK, &none, nullptr);
         execve(file, args.data(), envp.data());
         exec_error = errno;
         _exit(127);
     }
     int rc = child < 0 ? errno : 0;
-    sigprocmask(SIG_SETMASK, &saved_mask, nullptr);
     if (child > 0 && exec_error != 0) {
         rc = exec_error;
         int status;
         while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
         }
+    }
+    if (rc == 0) {
+        running_child = child;
+        // A signal to pass on that came while the program was being started.
+        if (int sig = passed_signal) kill(child, sig);
+    } else {
+        running_child = NO_CHILD;
     }
     pid = child;
     return rc;
@@ -99,14 +157,9 @@ bool executable_file(const std::string& path) {
 // Starts path and waits; the return word, or -1 when it cannot be started.
 int start_and_wait(const std::string& path, const std::vector<std::string>& argv,
                    const std::vector<std::string>& env) {
-    std::fflush(nullptr);
-
-    // SIGINT belongs to the child while it runs; ignoring it here before the
-    // start leaves no moment in which a break ends this process instead.
-    struct sigaction ignore {}, saved {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    sigaction(SIGINT, &ignore, &saved);
+    flush_standard_output();
+    std::fflush(stderr);
+    prepare_signals();
 
     pid_t pid = -1;
     int rc = spawn(pid, path, argv, env);
@@ -125,17 +178,13 @@ int start_and_wait(const std::string& path, const std::vector<std::string>& argv
         do {
             got = waitpid(pid, &status, 0);
         } while (got < 0 && errno == EINTR);
+        running_child = NO_CHILD;
         if (got == pid) result = dos_return_word(status);
     } else {
         errno = rc;
     }
-    int saved_errno = errno;
-    sigaction(SIGINT, &saved, nullptr);
-    errno = saved_errno;
     return result;
 }
-
-void break_handler(int) { _exit(255); }
 
 // Ends this process by the signal a return word names (0x100 SIGINT,
 // 0x200 + N signal N), as the program it came from ended; without a core
@@ -191,6 +240,8 @@ std::string own_executable() {
 }  // namespace
 
 int dos_open_read(std::string_view dos_path) { return open_existing(dos_path, O_RDONLY); }
+
+int dos_open_read_kept(std::string_view dos_path) { return open_existing(dos_path, O_RDONLY | O_CLOEXEC); }
 
 int dos_open_write(std::string_view dos_path) { return open_existing(dos_path, O_WRONLY); }
 
@@ -262,7 +313,8 @@ int dos_exec(std::string_view program_path, const std::vector<std::string>& argv
 }
 
 int dos_pipeline(std::size_t stages, const std::function<int(std::size_t)>& stage) {
-    std::fflush(nullptr);
+    flush_standard_output();
+    std::fflush(stderr);
     struct sigaction ignore {}, saved {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
@@ -377,8 +429,35 @@ void dos_set_environment(std::string_view name, std::string_view value) {
 }
 
 void dos_catch_break() {
-    struct sigaction action {};
-    action.sa_handler = break_handler;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
+    break_ends_with_255 = 1;
+    prepare_signals();
+}
+
+void dos_survive_break() {
+    break_survived = 1;
+    prepare_signals();
+}
+
+void dos_pass_ending_signals() {
+    prepare_signals();
+    for (int sig : {SIGTERM, SIGHUP, SIGQUIT})
+        if (!signal_ignored(sig)) catch_signal(sig, passing_handler);
+}
+
+int dos_ending_signal() { return passed_signal; }
+
+void dos_end_by_signal(int sig) {
+    flush_standard_output();
+    signal(sig, SIG_DFL);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, sig);
+    sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    raise(sig);
+    _exit(128 + sig);
+}
+
+bool dos_interrupted(int return_word) {
+    return return_word == 0x100 || return_word == 0x200 + SIGTERM || return_word == 0x200 + SIGHUP ||
+           return_word == 0x200 + SIGQUIT;
 }

@@ -16,8 +16,17 @@ void note_break(int) { interrupted = 1; }
 }  // namespace
 
 std::optional<std::string> edit_line(const std::string& prompt) {
+    // A break ends the wait for the line: a handler that does not restart
+    // the read, for as long as the line is typed.
     interrupted = 0;
+    struct sigaction cancel {}, saved {};
+    cancel.sa_handler = note_break;
+    sigemptyset(&cancel.sa_mask);
+    sigaction(SIGINT, nullptr, &saved);
+    bool catching = saved.sa_handler != SIG_IGN;
+    if (catching) sigaction(SIGINT, &cancel, nullptr);
     char* line = readline(prompt.c_str());
+    if (catching) sigaction(SIGINT, &saved, nullptr);
     if (!line) {
         if (!interrupted) return std::nullopt;
         // The editor gives up its line on the interruption: show where it
@@ -29,14 +38,4 @@ std::optional<std::string> edit_line(const std::string& prompt) {
     std::free(line);
     if (!text.empty()) add_history(text.c_str());
     return text;
-}
-
-void edit_catch_break() {
-    struct sigaction current {};
-    sigaction(SIGINT, nullptr, &current);
-    if (current.sa_handler == SIG_IGN) return;
-    struct sigaction action {};
-    action.sa_handler = note_break;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
 }

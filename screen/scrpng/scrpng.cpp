@@ -1,5 +1,6 @@
 // scrpng: a screen dump (.BSV) or packed text image (.PTX) as a PNG picture.
 #include "platform/dos.h"
+#include "platform/failures.h"
 #include "platform/help.h"
 #include "platform/output_file.h"
 #include "platform/startup.h"
@@ -51,13 +52,10 @@ int usage_error(const std::string& message) {
 }
 
 // Writes bytes to standard output; a failed write is reported (status 1).
+// A failed write is reported, and ends the program, by flush_standard_output.
 int write_standard_output(std::string_view bytes) {
-    errno = 0;
-    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout) != 0) {
-        int error = errno != 0 ? errno : EIO;
-        std::fprintf(stderr, "%s: write error on standard output: %s\n", PROGRAM, std::strerror(error));
-        return 1;
-    }
+    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+    flush_standard_output();
     return 0;
 }
 
