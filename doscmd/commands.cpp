@@ -222,6 +222,9 @@ int run_program(Session& s, std::string_view name, std::string_view rest, bool c
     if (file->kind == PROGRAM_BATCH) return run_batch(s, file->path, std::move(words), call);
     int word = dos_exec(file->path, words, dos_environment());
     if (word == -1) return fail("EXEC failure");
+    // A SIGTERM, SIGHUP or SIGQUIT passed on to the program ends the run as
+    // it ended the program, whatever the program made of it.
+    if (int sig = dos_ending_signal()) word = 0x200 + sig;
     s.errorlevel = word < 0x100 ? word : 0xFF;
     return word;
 }

@@ -1,7 +1,13 @@
 // doscmd end to end: the built program in a fresh directory, with small fake
 // programs on PATH, its output, status and the files it leaves compared byte
 // for byte.
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include <algorithm>
 #include <filesystem>
@@ -381,6 +387,44 @@ TEST(Options, AFailedWriteToStandardOutputIsReported) {
                              options);
     EXPECT_EQ(r.err, "doscmd: write error on standard output: No space left on device\n");
     EXPECT_EQ(r.status, 1);
+}
+
+// A SIGTERM sent to doscmd while a program runs goes on to the program, and
+// doscmd then ends by it too, as make expects of the commands it runs.
+TEST(Signals, TerminationIsPassedOnAndEndsTheRun) {
+    Dos dos;
+    dos.work().write_executable("slow", "#!/bin/sh\ntrap 'echo got TERM >>log; exit 7' TERM\n: >started\n"
+                                        "while :; do sleep 0.05; done\n");
+    dos.add({{"t.bat", "@slow\n@echo never >>log\n"}});
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dos.work().path().c_str()) != 0) _exit(126);
+        std::string program = testing_support::bin_path("doscmd");
+        std::string path = "PATH=" + dos.path();
+        char* argv[] = {const_cast<char*>("doscmd"), const_cast<char*>("t.bat"), nullptr};
+        char* envp[] = {path.data(), nullptr};
+        execve(program.c_str(), argv, envp);
+        _exit(127);
+    }
+    for (int i = 0; i < 3000 && !dos.work().exists("started"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(dos.work().exists("started"));
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_EQ(dos.work().read("log"), "got TERM\n");
+}
+
+// A file without write permission is read-only to DOS: DEL leaves it.
+TEST(Del, ReadOnlyFilesAreRefused) {
+    Dos dos;
+    dos.add({{"ro.c", "r"}, {"rw.c", "w"}});
+    ASSERT_EQ(chmod(dos.work().file("ro.c").c_str(), 0444), 0);
+    RunResult r = dos.run(c("del *.c"));
+    EXPECT_EQ(r.out, "Access denied\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(dos.snapshot(), "ro.c=r\n");
 }
 
 // --help and --version themselves are tested with every program's.

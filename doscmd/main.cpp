@@ -69,6 +69,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> args = startup_arguments(argc, argv);
     report_failures_as("doscmd", 1);
     answer_help_request(args, "doscmd", USAGE);
+    dos_pass_ending_signals();
     Session s;
     if (args.size() >= 2 && is_line_switch(args[1])) {
         std::string line;
