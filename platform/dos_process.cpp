@@ -186,6 +186,17 @@ int start_and_wait(const std::string& path, const std::vector<std::string>& argv
     return result;
 }
 
+// Ends this process by sig's default action.
+[[noreturn]] void raise_with_default_action(int sig) {
+    signal(sig, SIG_DFL);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, sig);
+    sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    raise(sig);
+    _exit(128 + sig);
+}
+
 // Ends this process by the signal a return word names (0x100 SIGINT,
 // 0x200 + N signal N), as the program it came from ended; without a core
 // file, which would belong to that program, not to this one.
@@ -194,13 +205,7 @@ int start_and_wait(const std::string& path, const std::vector<std::string>& argv
     if (sig <= 0 || sig >= NSIG) _exit(255);
     rlimit no_core{0, 0};
     setrlimit(RLIMIT_CORE, &no_core);
-    signal(sig, SIG_DFL);
-    sigset_t only;
-    sigemptyset(&only);
-    sigaddset(&only, sig);
-    sigprocmask(SIG_UNBLOCK, &only, nullptr);
-    raise(sig);
-    _exit(128 + sig);
+    raise_with_default_action(sig);
 }
 
 // Ends a process forked from this one as a program of that return word
@@ -448,13 +453,7 @@ int dos_ending_signal() { return passed_signal; }
 
 void dos_end_by_signal(int sig) {
     flush_standard_output();
-    signal(sig, SIG_DFL);
-    sigset_t only;
-    sigemptyset(&only);
-    sigaddset(&only, sig);
-    sigprocmask(SIG_UNBLOCK, &only, nullptr);
-    raise(sig);
-    _exit(128 + sig);
+    raise_with_default_action(sig);
 }
 
 bool dos_interrupted(int return_word) {
