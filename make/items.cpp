@@ -81,12 +81,15 @@ bool same_dir(const char* a, const char* b) { return a == b || std::strcmp(a, b)
 static_assert(offsetof(Item, name) == 0 && offsetof(Item, ext) == 8);
 const char* name_and_ext(const Item& item) { return reinterpret_cast<const char*>(&item); }
 
-// The first index slot to try for a name and extension.
+// The first index slot to try for a name and extension. The last four
+// bytes are read as one word (the name's last byte with the extension): three
+// bytes put into a cleared word would be read back before the stores could
+// be forwarded, a stall on every lookup.
 std::size_t index_slot(const char* name11) {
-    std::uint64_t head = 0;
-    std::uint64_t tail = 0;
+    std::uint64_t head;
+    std::uint32_t tail;
     std::memcpy(&head, name11, 8);
-    std::memcpy(&tail, name11 + 8, 3);
+    std::memcpy(&tail, name11 + 7, 4);
     std::uint64_t hash = (head ^ (tail * 0x9E3779B97F4A7C15ull)) * 0xFF51AFD7ED558CCDull;
     return static_cast<std::size_t>(hash >> 32) & (INDEX_SLOTS - 1);
 }
