@@ -10,10 +10,12 @@
 #include <array>
 #include <bit>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <ctime>
 #include <limits>
 #include <unordered_map>
+#include <utility>
 
 namespace {
 
@@ -223,102 +225,158 @@ void civil_from_days(std::int64_t z, std::int64_t& y, int& m, int& d) {
     y = yoe + era * 400 + (m <= 2);
 }
 
-// localtime_r for many time stamps close together, as the files of one
-// directory mostly are. localtime_r searches the zone's rules on every call;
-// here it runs at the two ends of each quarter hour met, and where both ends
-// have the same UTC offset the times between are that offset away.
+// The DOS words of many time stamps close together, as the files of one
+// directory mostly are, the same as dos_time_words gives them. localtime_r
+// searches the zone's rules on every call; here it runs at the two ends of
+// each quarter hour met, and where both ends have the same UTC offset the
+// times between are that offset away. The last quarter hours met are kept
+// (time stamps come in no order), and a local day's date word is worked
+// out once.
 class LocalClock {
 public:
-    bool convert(std::time_t t, std::tm& tm) {
-        constexpr std::time_t span = 15 * 60;
-        constexpr std::time_t limit = std::time_t{1} << 40;
-        if (t <= -limit || t >= limit) return localtime_r(&t, &tm) != nullptr;
-        std::time_t start = t - ((t % span) + span) % span;
-        if (!known_ || start != start_) {
-            known_ = true;
-            start_ = start;
-            steady_ = false;
-            std::time_t last = start + span - 1;
-            std::tm a{}, b{};
-            if (localtime_r(&start, &a) && localtime_r(&last, &b)) {
-                offset_ = local_seconds(a) - start;
-                steady_ = local_seconds(b) - last == offset_;
-            }
+    void words(std::int64_t mtime, std::uint16_t& time, std::uint16_t& date) {
+        constexpr std::int64_t limit = std::int64_t{1} << 40;
+        if (mtime <= -limit || mtime >= limit) return dos_time_words(mtime, time, date);
+        std::int64_t quarter = (mtime >= 0 ? mtime : mtime - (SPAN - 1)) / SPAN;
+        Span& span = spans_[static_cast<std::size_t>(quarter) % spans_.size()];
+        if (!span.known || span.quarter != quarter) span = span_of(quarter);
+        if (!span.steady) return dos_time_words(mtime, time, date);
+        std::int64_t local = mtime + span.offset;
+        std::int64_t day = (local >= 0 ? local : local - 86399) / 86400;
+        if (day != day_) {
+            day_ = day;
+            std::int64_t year;
+            int month, mday;
+            civil_from_days(day, year, month, mday);
+            std::tm tm{};
+            tm.tm_year = static_cast<int>(year - 1900);
+            tm.tm_mon = month - 1;
+            tm.tm_mday = mday;
+            // Outside the years DOS dates can hold, both words are fixed.
+            clamped_ = year < 1980 || year > 2043;
+            time_words(true, tm, mtime, clamped_time_, date_);
         }
-        if (!steady_) return localtime_r(&t, &tm) != nullptr;
-        std::int64_t local = static_cast<std::int64_t>(t) + offset_;
-        std::int64_t days = (local >= 0 ? local : local - 86399) / 86400;
-        std::int64_t seconds = local - days * 86400;
-        if (days != day_) {
-            day_ = days;
-            civil_from_days(days, year_, month_, mday_);
+        date = date_;
+        if (clamped_) {
+            time = clamped_time_;
+            return;
         }
-        tm = {};
-        tm.tm_year = static_cast<int>(year_ - 1900);
-        tm.tm_mon = month_ - 1;
-        tm.tm_mday = mday_;
-        tm.tm_hour = static_cast<int>(seconds / 3600);
-        tm.tm_min = static_cast<int>(seconds / 60 % 60);
-        tm.tm_sec = static_cast<int>(seconds % 60);
-        return true;
+        auto seconds = static_cast<int>(local - day * 86400);
+        time = static_cast<std::uint16_t>((seconds / 3600 << 11) | (seconds / 60 % 60 << 5) | (seconds % 60 / 2));
     }
 
 private:
+    static constexpr std::int64_t SPAN = 15 * 60;
+
+    struct Span {
+        bool known = false;
+        bool steady = false;  // one UTC offset all through
+        std::int64_t quarter = 0;
+        std::int64_t offset = 0;
+    };
+
+    static Span span_of(std::int64_t quarter) {
+        Span span;
+        span.known = true;
+        span.quarter = quarter;
+        std::time_t first = static_cast<std::time_t>(quarter * SPAN);
+        std::time_t last = static_cast<std::time_t>(quarter * SPAN + SPAN - 1);
+        std::tm a{}, b{};
+        if (localtime_r(&first, &a) && localtime_r(&last, &b)) {
+            span.offset = local_seconds(a) - first;
+            span.steady = local_seconds(b) - last == span.offset;
+        }
+        return span;
+    }
+
     static std::int64_t local_seconds(const std::tm& tm) {
         return days_from_civil(std::int64_t{tm.tm_year} + 1900, tm.tm_mon + 1, tm.tm_mday) * 86400 +
                tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec;
     }
 
-    bool known_ = false;
-    bool steady_ = false;
-    std::time_t start_ = 0;
-    std::int64_t offset_ = 0;
-    std::int64_t day_ = std::numeric_limits<std::int64_t>::min();  // the local day last converted
-    std::int64_t year_ = 0;
-    int month_ = 0;
-    int mday_ = 0;
+    std::array<Span, 8> spans_{};
+    std::int64_t day_ = std::numeric_limits<std::int64_t>::min();  // the local day of date_
+    bool clamped_ = false;
+    std::uint16_t clamped_time_ = 0;
+    std::uint16_t date_ = 0;
 };
 
-// The 8.3 fields of the entries delivered so far, for finding repeats: an
-// open-addressed table, at most half full for the entries expected.
+// The DOS forms of the entries delivered so far, for finding repeats: an
+// open-addressed table of indexes into the entries, at most half full for
+// the entries expected.
 class FormSet {
 public:
-    explicit FormSet(std::size_t expected) {
+    FormSet(const std::vector<DosDirEntry>& entries, std::size_t expected) : entries_(entries) {
         std::size_t size = 16;
         while (size < expected * 2) size *= 2;
         slots_.assign(size, 0);
-        keys_.reserve(expected);
     }
 
-    // False when an entry with the same fields is already in. At most
-    // `expected` entries go in.
+    // False when an entry with the same fields as e is in already; else e,
+    // the next entry to be delivered, goes in. At most `expected` go in.
     bool insert(const DosDirEntry& e) {
-        Key key;
-        std::memcpy(key.bytes, e.name, 8);
-        std::memcpy(key.bytes + 8, e.ext, 3);
-        std::uint64_t head = 0, tail = 0;
-        std::memcpy(&head, key.bytes, 8);
-        std::memcpy(&tail, key.bytes + 8, 3);
+        static_assert(offsetof(DosDirEntry, ext) == 8);
+        const char* fields = e.name;  // name and extension, 11 bytes
+        std::uint64_t head;
+        std::uint32_t tail;
+        std::memcpy(&head, fields, 8);
+        std::memcpy(&tail, fields + 7, 4);
         std::uint64_t hash = (head ^ (tail * 0x9E3779B97F4A7C15ull)) * 0xFF51AFD7ED558CCDull;
         hash ^= hash >> 32;
         std::size_t mask = slots_.size() - 1;
         for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
             if (slots_[i] == 0) {
-                keys_.push_back(key);
-                slots_[i] = static_cast<std::uint32_t>(keys_.size());
+                slots_[i] = static_cast<std::uint32_t>(entries_.size() + 1);
                 return true;
             }
-            if (std::memcmp(keys_[slots_[i] - 1].bytes, key.bytes, sizeof key.bytes) == 0) return false;
+            if (std::memcmp(entries_[slots_[i] - 1].name, fields, 11) == 0) return false;
         }
     }
 
 private:
-    struct Key {
-        char bytes[11];
-    };
-    std::vector<Key> keys_;
-    std::vector<std::uint32_t> slots_;  // 1 + index into keys_, 0 when free
+    const std::vector<DosDirEntry>& entries_;
+    std::vector<std::uint32_t> slots_;  // 1 + index into entries_, 0 when free
 };
+
+// A file the search lists: its name zero-padded to the 12 bytes that a name
+// with a DOS shape has at most (names hold no NUL, so the padding sorts
+// before every byte), and its DOS time words.
+struct Listed {
+    char name[12];
+    std::uint16_t time;
+    std::uint16_t date;
+};
+
+// The indexes of the names in byte order: a stable counting sort by each
+// byte from the last to the first. A byte that all names share changes no
+// order and is passed over: most names of a directory are alike in most
+// places.
+std::vector<std::uint32_t> byte_order(const std::vector<Listed>& listed) {
+    std::size_t n = listed.size();
+    std::vector<std::uint32_t> order(n), sorted(n);
+    for (std::size_t i = 0; i < n; ++i) order[i] = static_cast<std::uint32_t>(i);
+    constexpr std::size_t width = sizeof Listed::name;
+    unsigned char all[width], any[width];  // the bits set in every name, in some name
+    std::memset(all, 0xFF, width);
+    std::memset(any, 0, width);
+    for (const Listed& l : listed) {
+        for (std::size_t place = 0; place < width; ++place) {
+            all[place] &= static_cast<unsigned char>(l.name[place]);
+            any[place] |= static_cast<unsigned char>(l.name[place]);
+        }
+    }
+    for (std::size_t place = width; place-- > 0;) {
+        if (all[place] == any[place]) continue;
+        auto byte = [&](std::uint32_t i) { return static_cast<unsigned char>(listed[i].name[place]); };
+        std::array<std::uint32_t, 256> count{};
+        for (std::uint32_t i = 0; i < n; ++i) ++count[byte(i)];
+        std::uint32_t start = 0;
+        for (std::uint32_t& c : count) start += std::exchange(c, start);
+        for (std::uint32_t i : order) sorted[count[byte(i)]++] = i;
+        order.swap(sorted);
+    }
+    return order;
+}
 
 }  // namespace
 
@@ -336,16 +394,15 @@ std::string dos_form(std::string_view name) {
 }
 
 bool dos_has_shape(std::string_view name) {
-    std::size_t dot = name.find('.');
-    std::size_t base = dot == std::string_view::npos ? name.size() : dot;
-    if (base < 1 || base > 8) return false;
-    if (dot != std::string_view::npos) {
-        std::string_view ext = name.substr(dot + 1);
-        if (ext.size() > 3 || ext.find('.') != std::string_view::npos) return false;
-    }
-    for (unsigned char c : name)
+    std::size_t base = name.size();  // up to the first dot
+    int dots = 0;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        auto c = static_cast<unsigned char>(name[i]);
         if (c <= 0x20 || c == 0x7F) return false;
-    return true;
+        if (c == '.' && dots++ == 0) base = i;
+    }
+    // The extension, behind the dot, is name.size() - base - 1 long.
+    return base >= 1 && base <= 8 && dots <= 1 && name.size() - base <= 4;
 }
 
 std::string dos_posix_path(std::string_view dos_path) {
@@ -490,27 +547,15 @@ std::vector<DosDirEntry> dos_search_directory() {
     std::vector<DosDirEntry> entries;
     DIR* dir = opendir(".");
     if (!dir) return entries;
-    // All names in one buffer; what is sorted is a small record per name
-    // whose key is the first 8 bytes, big-endian, which compare as the bytes
-    // do (names hold no NUL, so a short name's zero padding sorts first).
-    struct Candidate {
-        std::uint64_t prefix;
-        std::uint32_t offset;
-        std::uint32_t length;
-        std::int64_t mtime;
-    };
-    std::string names;
-    std::vector<Candidate> candidates;
+    std::vector<Listed> listed;
     int dir_fd = dirfd(dir);
     // Room for every entry the directory's size allows (at least 16 bytes
-    // each), so that the lists are not copied as they grow; what stays
-    // unused is never touched.
+    // each), so that the list is not copied as it grows; what stays unused
+    // is never touched.
     struct stat dir_st;
-    if (fstat(dir_fd, &dir_st) == 0 && dir_st.st_size > 0) {
-        auto size = static_cast<std::size_t>(dir_st.st_size);
-        candidates.reserve(std::min<std::size_t>(size / 16 + 16, std::size_t{1} << 16));
-        names.reserve(std::min<std::size_t>(size, std::size_t{1} << 20));
-    }
+    if (fstat(dir_fd, &dir_st) == 0 && dir_st.st_size > 0)
+        listed.reserve(std::min<std::size_t>(static_cast<std::size_t>(dir_st.st_size) / 16 + 16, std::size_t{1} << 16));
+    LocalClock clock;
     while (dirent* entry = readdir(dir)) {
         const char* name = entry->d_name;
         std::size_t length = std::strlen(name);
@@ -518,55 +563,29 @@ std::vector<DosDirEntry> dos_search_directory() {
         if (entry->d_type != DT_REG && entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) continue;
         struct stat st;
         if (fstatat(dir_fd, name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
-        // The first 8 bytes, zero-padded, as a big-endian number.
-        static_assert(std::endian::native == std::endian::little || std::endian::native == std::endian::big);
-        unsigned char bytes[8] = {};
-        std::memcpy(bytes, name, std::min<std::size_t>(length, 8));
-        std::uint64_t prefix = 0;
-        std::memcpy(&prefix, bytes, 8);
-        if constexpr (std::endian::native == std::endian::little) prefix = __builtin_bswap64(prefix);
-        candidates.push_back({prefix, static_cast<std::uint32_t>(names.size()), static_cast<std::uint32_t>(length),
-                              static_cast<std::int64_t>(st.st_mtim.tv_sec)});
-        names.append(name, length);
+        Listed& l = listed.emplace_back();
+        std::memset(l.name, 0, sizeof l.name);
+        std::memcpy(l.name, name, length);
+        clock.words(st.st_mtim.tv_sec, l.time, l.date);
     }
     closedir(dir);
-    auto view = [&names](const Candidate& c) { return std::string_view(names).substr(c.offset, c.length); };
-    std::sort(candidates.begin(), candidates.end(), [&](const Candidate& a, const Candidate& b) {
-        if (a.prefix != b.prefix) return a.prefix < b.prefix;
-        return view(a) < view(b);
-    });
 
     // Each DOS form once, the first in byte order. The 8.3 fields written out
     // in capitals are the form itself (every name listed has a DOS shape).
-    // Files written together share their time stamps: a stamp converted once
-    // serves the files after it that have the same one.
-    FormSet delivered(candidates.size());
-    LocalClock clock;
-    std::int64_t converted_mtime = 0;
-    std::uint16_t converted_time = 0, converted_date = 0;
-    bool any_converted = false;
-    entries.reserve(candidates.size());
-    for (const Candidate& c : candidates) {
-        std::string_view name = view(c);
+    entries.reserve(listed.size());
+    FormSet delivered(entries, listed.size());
+    for (std::uint32_t i : byte_order(listed)) {
+        const Listed& l = listed[i];
+        std::string_view name(l.name, strnlen(l.name, sizeof l.name));
+        std::size_t dot = std::min(name.find('.'), name.size());
         DosDirEntry e;
         std::memset(e.name, ' ', sizeof e.name);
         std::memset(e.ext, ' ', sizeof e.ext);
-        std::size_t dot = name.find('.');
-        std::string_view base = name.substr(0, dot);
-        std::string_view ext = dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1);
-        for (std::size_t i = 0; i < base.size() && i < 8; ++i) e.name[i] = UPPER[static_cast<unsigned char>(base[i])];
-        for (std::size_t i = 0; i < ext.size() && i < 3; ++i) e.ext[i] = UPPER[static_cast<unsigned char>(ext[i])];
+        for (std::size_t k = 0; k < dot; ++k) e.name[k] = UPPER[static_cast<unsigned char>(name[k])];
+        for (std::size_t k = dot + 1; k < name.size(); ++k) e.ext[k - dot - 1] = UPPER[static_cast<unsigned char>(name[k])];
         if (!delivered.insert(e)) continue;
-        if (!any_converted || c.mtime != converted_mtime) {
-            std::tm tm{};
-            std::time_t t = static_cast<std::time_t>(c.mtime);
-            bool converted = static_cast<std::int64_t>(t) == c.mtime && clock.convert(t, tm);
-            time_words(converted, tm, c.mtime, converted_time, converted_date);
-            converted_mtime = c.mtime;
-            any_converted = true;
-        }
-        e.time = converted_time;
-        e.date = converted_date;
+        e.time = l.time;
+        e.date = l.date;
         entries.push_back(e);
     }
     return entries;
