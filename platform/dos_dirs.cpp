@@ -17,6 +17,7 @@
 #include <unordered_set>
 
 #include "platform/ascii.h"
+#include "platform/open_directory.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ std::vector<DosFound> dos_find_all(std::string_view dos_pattern, bool with_direc
         for (const char* dots : {".", ".."})
             if (dos_wildcard_match(name, dots)) names.emplace_back(dots);
     std::size_t dot_entries = names.size();
-    if (DIR* dir = opendir(directory.empty() ? "." : directory.c_str())) {
+    if (DIR* dir = open_directory(directory.empty() ? "." : directory.c_str())) {
         while (dirent* entry = readdir(dir)) {
             std::string_view entry_name = entry->d_name;
             // Dot-files are hidden files to DOS.

@@ -17,6 +17,8 @@
 #include <unordered_map>
 #include <utility>
 
+#include "platform/open_directory.h"
+
 namespace {
 
 char lower_ascii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -167,7 +169,7 @@ const DirectoryIndex* directory_index(const std::string& directory, const struct
 
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
-    DIR* dir = opendir(directory.c_str());
+    DIR* dir = open_directory(directory.c_str());
     if (!dir) return nullptr;
     index.start();
     while (dirent* entry = readdir(dir)) {
@@ -545,7 +547,7 @@ std::optional<std::string> dos_delete(std::string_view dos_path) {
 
 std::vector<DosDirEntry> dos_search_directory() {
     std::vector<DosDirEntry> entries;
-    DIR* dir = opendir(".");
+    DIR* dir = open_directory(".");
     if (!dir) return entries;
     std::vector<Listed> listed;
     int dir_fd = dirfd(dir);

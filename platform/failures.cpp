@@ -31,6 +31,7 @@ void check_at_exit() {
 }
 
 const std::string* memory_subject = nullptr;
+void (*memory_handler)() = nullptr;  // a program's own report
 
 void out_of_memory() { report_memory_exhaustion(); }
 
@@ -46,11 +47,15 @@ void report_failures_as(std::string_view program, int status) {
     std::set_new_handler(out_of_memory);
 }
 
-void report_memory_exhaustion_with(void (*handler)()) { std::set_new_handler(handler); }
+void report_memory_exhaustion_with(void (*handler)()) {
+    memory_handler = handler;
+    std::set_new_handler(handler);
+}
 
 void report_memory_exhaustion_for(const std::string* file) { memory_subject = file; }
 
 void report_memory_exhaustion() {
+    if (memory_handler) memory_handler();
     flush_standard_output();
     const int width = static_cast<int>(program_name.size());
     if (memory_subject && !memory_subject->empty())

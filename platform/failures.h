@@ -14,7 +14,8 @@
 void report_failures_as(std::string_view program, int failure_status);
 
 // Memory exhaustion calls handler instead, for a program with a message of
-// its own. The handler must not return.
+// its own, wherever it is found (report_memory_exhaustion below too). The
+// handler must not return.
 void report_memory_exhaustion_with(void (*handler)());
 
 // The memory message names *file as well, "PROGRAM: FILE: not enough
