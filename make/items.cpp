@@ -17,12 +17,13 @@ namespace {
 
 Item* item_arena = nullptr;      // ITEM_TABLE_SIZE records, never moved
 int items_used = 0;
-Item* item_chains[ITEM_CHAINS];
 
-// Lookups go through an index beside the chains: item_hash puts names that
-// differ only in their last characters on few chains (400 sources and their
-// objects share 66 of the 521), so walking a chain meant comparing a dozen
-// names. The index is open-addressed and at most half full.
+// Lookups go through an index, not through chains of item_hash: that hash
+// puts names that differ only in their last characters on few chains (400
+// sources and their objects share 66 of the 521), so walking a chain meant
+// comparing a dozen names. The index is open-addressed and at most half
+// full. Of two items with one key (the scan enters names that differ only
+// in bit 7 twice) the first entered is found.
 constexpr int INDEX_SLOTS = 2 * ITEM_TABLE_SIZE;
 static_assert((INDEX_SLOTS & (INDEX_SLOTS - 1)) == 0);
 std::uint16_t item_index[INDEX_SLOTS];  // 1 + the arena index, 0 when free
@@ -110,7 +111,7 @@ void index_item(const Item* item) {
 }
 
 // Takes the next free record, fills every field (as a missing file: the
-// caller sets state and time stamp) and links it at the head of its chain.
+// caller sets state and time stamp) and enters it in the index.
 // dir may be scratch text, so the item keeps a copy of its own.
 Item* new_item(const char* name11, const char* dir) {
     if (items_used >= ITEM_TABLE_SIZE) fatal_error("Directory table overflow!");
@@ -124,9 +125,6 @@ Item* new_item(const char* name11, const char* dir) {
     item->deps = nullptr;
     item->commands = nullptr;
     item->visit = 0;
-    int chain = item_hash(name11);
-    item->next = item_chains[chain];
-    item_chains[chain] = item;
     index_item(item);
     return item;
 }
@@ -196,7 +194,6 @@ void init_item_table() {
     // Not cleared: new_item fills a record whole when it takes it, so the
     // pages of records never taken are never touched.
     if (!item_arena) item_arena = static_cast<Item*>(alloc_mem(sizeof(Item) * ITEM_TABLE_SIZE));
-    std::memset(item_chains, 0, sizeof item_chains);
     std::memset(item_index, 0, sizeof item_index);
     items_used = 0;
     if (!long_list_pool.empty()) {

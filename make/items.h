@@ -25,7 +25,6 @@ struct Item {
     std::uint16_t time;      // DOS time word
     std::uint16_t date;      // DOS date word: the high half of the time stamp
     const char* dir;         // directory prefix as written, or empty_prefix
-    Item* next;              // next item in the same hash chain
     DependencyNode* deps;    // dependency list, in the order added, no repeats
     const char* commands;    // command text, or null
     std::uint8_t visit;      // make_item's walk: 0 not yet, 1 running, 2 or 3 finished
@@ -55,6 +54,8 @@ extern const char empty_prefix[];
 // the table and keeps the arena.
 void init_item_table();
 void add_scanned_item(const char* name11, std::uint16_t time, std::uint16_t date);
+// The chain, 0 to ITEM_CHAINS - 1, that a table of hash chains puts a name
+// and extension on. This table finds names through an index instead.
 int item_hash(const char* name11);
 Item* enter_item(const Item& key);
 Item* find_item(const Item& key);

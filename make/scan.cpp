@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <vector>
 
 #include "make/dos.h"
 #include "make/items.h"
@@ -22,8 +23,12 @@ constexpr std::array<char, 256> TABLE_FORM = [] {
 }  // namespace
 
 void scan_directory() {
+    // The table is made once the directory has been read: its records then
+    // take the memory that the reading has just given back, pages that are
+    // already there, not new ones.
+    std::vector<DosDirEntry> entries = dos_search_directory();
     init_item_table();
-    for (const DosDirEntry& entry : dos_search_directory()) {
+    for (const DosDirEntry& entry : entries) {
         if (std::memcmp(entry.ext, "BAK", 3) == 0) continue;
         char name11[11];
         std::memcpy(name11, entry.name, 8);

@@ -570,7 +570,6 @@ std::vector<DosDirEntry> dos_search_directory() {
         std::memcpy(l.name, name, length);
         clock.words(st.st_mtim.tv_sec, l.time, l.date);
     }
-    closedir(dir);
 
     // Each DOS form once, the first in byte order. The 8.3 fields written out
     // in capitals are the form itself (every name listed has a DOS shape).
@@ -590,6 +589,11 @@ std::vector<DosDirEntry> dos_search_directory() {
         e.date = l.date;
         entries.push_back(e);
     }
+    // Closed last: the directory's buffer, the list and the order are then
+    // given back together and side by side, one piece that a large block
+    // taken after the search (make's item table) fits in, on pages already
+    // there.
+    closedir(dir);
     return entries;
 }
 
