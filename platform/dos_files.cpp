@@ -357,16 +357,26 @@ std::vector<std::uint32_t> byte_order(const std::vector<Listed>& listed) {
     std::size_t n = listed.size();
     std::vector<std::uint32_t> order(n), sorted(n);
     for (std::size_t i = 0; i < n; ++i) order[i] = static_cast<std::uint32_t>(i);
+    // The bits set in every name and in some name, a word at a time.
     constexpr std::size_t width = sizeof Listed::name;
-    unsigned char all[width], any[width];  // the bits set in every name, in some name
-    std::memset(all, 0xFF, width);
-    std::memset(any, 0, width);
+    static_assert(width == 12);
+    std::uint64_t all_head = ~std::uint64_t{0}, any_head = 0;
+    std::uint32_t all_tail = ~std::uint32_t{0}, any_tail = 0;
     for (const Listed& l : listed) {
-        for (std::size_t place = 0; place < width; ++place) {
-            all[place] &= static_cast<unsigned char>(l.name[place]);
-            any[place] |= static_cast<unsigned char>(l.name[place]);
-        }
+        std::uint64_t head;
+        std::uint32_t tail;
+        std::memcpy(&head, l.name, 8);
+        std::memcpy(&tail, l.name + 8, 4);
+        all_head &= head;
+        any_head |= head;
+        all_tail &= tail;
+        any_tail |= tail;
     }
+    unsigned char all[width], any[width];
+    std::memcpy(all, &all_head, 8);
+    std::memcpy(all + 8, &all_tail, 4);
+    std::memcpy(any, &any_head, 8);
+    std::memcpy(any + 8, &any_tail, 4);
     for (std::size_t place = width; place-- > 0;) {
         if (all[place] == any[place]) continue;
         auto byte = [&](std::uint32_t i) { return static_cast<unsigned char>(listed[i].name[place]); };
