@@ -303,7 +303,7 @@ private:
     std::uint16_t date_ = 0;
 };
 
-// The DOS forms of the entries delivered so far, for finding repeats: an
+// The DOS forms of the entries kept so far, for finding repeats: an
 // open-addressed table of indexes into the entries, at most half full for
 // the entries expected.
 class FormSet {
@@ -315,8 +315,8 @@ public:
     }
 
     // False when an entry with the same fields as e is in already; else e,
-    // the next entry to be delivered, goes in. At most `expected` go in.
-    bool insert(const DosDirEntry& e) {
+    // which is to be entries[index], goes in. At most `expected` go in.
+    bool insert(const DosDirEntry& e, std::size_t index) {
         static_assert(offsetof(DosDirEntry, ext) == 8);
         const char* fields = e.name;  // name and extension, 11 bytes
         std::uint64_t head;
@@ -328,7 +328,7 @@ public:
         std::size_t mask = slots_.size() - 1;
         for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
             if (slots_[i] == 0) {
-                slots_[i] = static_cast<std::uint32_t>(entries_.size() + 1);
+                slots_[i] = static_cast<std::uint32_t>(index + 1);
                 return true;
             }
             if (std::memcmp(entries_[slots_[i] - 1].name, fields, 11) == 0) return false;
@@ -581,24 +581,29 @@ std::vector<DosDirEntry> dos_search_directory() {
         clock.words(st.st_mtim.tv_sec, l.time, l.date);
     }
 
-    // Each DOS form once, the first in byte order. The 8.3 fields written out
-    // in capitals are the form itself (every name listed has a DOS shape).
+    // The 8.3 fields written out in capitals are the DOS form itself (every
+    // name listed has a DOS shape).
     entries.reserve(listed.size());
-    FormSet delivered(entries, listed.size());
     for (std::uint32_t i : byte_order(listed)) {
         const Listed& l = listed[i];
         std::string_view name(l.name, strnlen(l.name, sizeof l.name));
         std::size_t dot = std::min(name.find('.'), name.size());
-        DosDirEntry e;
+        DosDirEntry& e = entries.emplace_back();
         std::memset(e.name, ' ', sizeof e.name);
         std::memset(e.ext, ' ', sizeof e.ext);
         for (std::size_t k = 0; k < dot; ++k) e.name[k] = UPPER[static_cast<unsigned char>(name[k])];
         for (std::size_t k = dot + 1; k < name.size(); ++k) e.ext[k - dot - 1] = UPPER[static_cast<unsigned char>(name[k])];
-        if (!delivered.insert(e)) continue;
         e.time = l.time;
         e.date = l.date;
-        entries.push_back(e);
     }
+    // Each DOS form once, the first in byte order: a pass of its own over
+    // the entries made, whose fields, read as words, are no longer waiting
+    // to be stored byte by byte.
+    FormSet kept_forms(entries, entries.size());
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (kept_forms.insert(entries[i], kept)) entries[kept++] = entries[i];
+    entries.resize(kept);
     // Closed last: the directory's buffer, the list and the order are then
     // given back together and side by side, one piece that a large block
     // taken after the search (make's item table) fits in, on pages already
