@@ -123,9 +123,12 @@ int dos_exec(std::string_view program_path, const std::vector<std::string>& argv
 // death by another signal 0x200 + the signal number.
 int dos_return_word(int wait_status);
 
-// Runs one line through the command interpreter (COMSPEC of the start-up
-// environment when it is set and not empty, else /bin/sh) as {interpreter, "-c", line} with the start-up
-// environment. -1 when it cannot be started, else its return word.
+// The command interpreter: COMSPEC of the environment when it is set and not
+// empty, else /bin/sh.
+std::string dos_interpreter();
+
+// Runs one line through dos_interpreter() as {interpreter, "-c", line} with
+// dos_environment(). -1 when it cannot be started, else its return word.
 int dos_run_interpreter(std::string_view line);
 
 // The character that introduces the command interpreter's options.
@@ -141,3 +144,85 @@ std::optional<std::string> dos_getenv(std::string_view name);
 // Installs the break handler: SIGINT ends the process at once with status
 // 255, nothing flushed. It stays for the whole run.
 void dos_catch_break();
+
+// ---- Programs running side by side -----------------------------------------
+//
+// For make -j: a program started with dos_start runs while this process goes
+// on. What it writes to a collected standard handle goes through a pipe and
+// comes back from dos_wait_any once the program has ended. While any such
+// program runs, this process ignores SIGINT (the program receives it, as
+// under dos_exec), and SIGTERM, SIGHUP and SIGQUIT are passed on to every
+// running program and kept for dos_ending_signal.
+
+// At most this many programs started with dos_start run at once.
+constexpr int DOS_MAX_CHILDREN = 64;
+
+// Values of a DosChildHandles field besides a handle of this process.
+constexpr int DOS_INHERIT = -1;    // the program shares this process's own
+constexpr int DOS_COLLECT = -2;    // what the program writes there is collected
+constexpr int DOS_AS_OUTPUT = -3;  // error only: collected in one stream with
+                                   // a collected output, as output
+
+// The standard handles of a program started with dos_start. A handle given
+// stays the caller's, to close once dos_start has returned.
+struct DosChildHandles {
+    int input = DOS_INHERIT;
+    int output = DOS_COLLECT;
+    int error = DOS_COLLECT;
+};
+
+// A stretch of what a program wrote to one collected handle (1 or 2).
+// A program's pieces come in the order they arrived.
+struct DosOutputPiece {
+    int handle;
+    std::string bytes;
+};
+
+// Appends bytes for handle, to the last piece when that has the same handle.
+void dos_append_output(std::vector<DosOutputPiece>& output, int handle, std::string_view bytes);
+
+// Starts the program at program_path as dos_exec does, with the given
+// standard handles, without waiting. A process id (> 0), or -1 when it
+// cannot be started (errno set; EAGAIN when DOS_MAX_CHILDREN run).
+int dos_start(std::string_view program_path, const std::vector<std::string>& argv,
+              const std::vector<std::string>& env, const DosChildHandles& handles);
+
+// Starts one line through the command interpreter, as dos_run_interpreter
+// runs it, with the given standard handles, without waiting. As dos_start.
+int dos_start_interpreter(std::string_view line, const DosChildHandles& handles);
+
+// A program started with dos_start that has ended.
+struct DosEnded {
+    int id = -1;                          // as dos_start gave it
+    int return_word = 0;                  // as dos_return_word gives it
+    std::vector<DosOutputPiece> output;   // all it wrote to collected handles
+};
+
+// Waits until a program started with dos_start has ended, collecting what
+// every running one writes meanwhile. false when none is running.
+bool dos_wait_any(DosEnded& ended);
+
+// Programs started with dos_start that dos_wait_any has not given back.
+int dos_running();
+
+// SIGTERM, SIGHUP or SIGQUIT if one reached this process while programs
+// started with dos_start ran, else 0.
+int dos_ending_signal();
+
+// Ends this process by sig, its default action restored first.
+[[noreturn]] void dos_end_by_signal(int sig);
+
+// True when the two handles refer to the same file (a terminal, a pipe, a
+// file given twice), so that what goes to either keeps one order.
+bool dos_same_file(int a, int b);
+
+// The number of processors online (at least 1).
+int dos_processor_count();
+
+// The modification time (nanoseconds since the epoch) of the entry a DOS
+// path names (links followed), or nullopt when there is none.
+std::optional<std::int64_t> dos_modification_time(std::string_view dos_path);
+
+// Removes the entry a DOS path names; its POSIX path, or nullopt when it
+// could not be removed.
+std::optional<std::string> dos_remove(std::string_view dos_path);

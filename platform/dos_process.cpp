@@ -1,6 +1,7 @@
 // Handles, program start, the command interpreter, the start-up environment
 // and the break handler, on POSIX.
 #include "platform/dos.h"
+#include "platform/spawn.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -39,56 +40,12 @@ int open_existing(std::string_view dos_path, int flags) {
     return fd;
 }
 
-std::vector<char*> pointers(std::vector<std::string>& strings) {
+std::vector<char*> pointers(const std::vector<std::string>& strings) {
     std::vector<char*> result;
     result.reserve(strings.size() + 1);
-    for (auto& s : strings) result.push_back(s.data());
+    for (const auto& s : strings) result.push_back(const_cast<char*>(s.c_str()));  // execve writes nothing
     result.push_back(nullptr);
     return result;
-}
-
-// Starts path with SIGINT at its default action and nothing blocked in the
-// child. 0 or an errno value. vfork and execve directly: posix_spawn resets
-// every signal's action in the child, a hundred system calls per command.
-int spawn(pid_t& pid, const std::string& path, std::vector<std::string> argv,
-          std::vector<std::string> env) {
-    std::vector<char*> args = pointers(argv);
-    std::vector<char*> envp = pointers(env);
-    struct sigaction default_action {};
-    default_action.sa_handler = SIG_DFL;
-    sigemptyset(&default_action.sa_mask);
-    sigset_t all, none, saved_mask;
-    sigfillset(&all);
-    sigemptyset(&none);
-    // No handler may run in the child while it shares this process's memory.
-    sigprocmask(SIG_SETMASK, &all, &saved_mask);
-    // The child shares memory until execve: it writes only this, and calls
-    // only async-signal-safe functions.
-    volatile int exec_error = 0;
-    const char* file = path.c_str();
-    pid_t child = vfork();
-    if (child == 0) {
-        sigaction(SIGINT, &default_action, nullptr);
-        sigprocmask(SIG_SETMASK, &none, nullptr);
-        execve(file, args.data(), envp.data());
-        exec_error = errno;
-        _exit(127);
-    }
-    int rc = child < 0 ? errno : 0;
-    sigprocmask(SIG_SETMASK, &saved_mask, nullptr);
-    if (child > 0 && exec_error != 0) {
-        rc = exec_error;
-        int status;
-        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-        }
-    }
-    pid = child;
-    return rc;
-}
-
-bool executable_file(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
 }
 
 // Starts path and waits; the return word, or -1 when it cannot be started.
@@ -103,26 +60,16 @@ int start_and_wait(const std::string& path, const std::vector<std::string>& argv
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGINT, &ignore, &saved);
 
-    pid_t pid = -1;
-    int rc = spawn(pid, path, argv, env);
-    if (rc == ENOEXEC && executable_file(path)) {
-        // As POSIX shells do: an executable file the kernel cannot load is a
-        // shell script. "./" keeps a name beginning with '-' from being an option.
-        std::vector<std::string> sh_argv{"/bin/sh", path.find('/') == std::string::npos ? "./" + path : path};
-        sh_argv.insert(sh_argv.end(), argv.begin() + (argv.empty() ? 0 : 1), argv.end());
-        rc = spawn(pid, "/bin/sh", sh_argv, env);
-    }
-
+    const int own_handles[3] = {-1, -1, -1};
+    pid_t pid = spawn_program(path, pointers(argv).data(), pointers(env).data(), own_handles);
     int result = -1;
-    if (rc == 0) {
+    if (pid > 0) {
         int status = 0;
         pid_t got;
         do {
             got = waitpid(pid, &status, 0);
         } while (got < 0 && errno == EINTR);
         if (got == pid) result = dos_return_word(status);
-    } else {
-        errno = rc;
     }
     int saved_errno = errno;
     sigaction(SIGINT, &saved, nullptr);
@@ -202,10 +149,14 @@ int dos_return_word(int wait_status) {
     return 0x200;
 }
 
-int dos_run_interpreter(std::string_view line) {
+std::string dos_interpreter() {
     // An empty COMSPEC names no program: it counts as unset.
     std::optional<std::string> comspec = dos_getenv("COMSPEC");
-    std::string interpreter = comspec && !comspec->empty() ? *comspec : "/bin/sh";
+    return comspec && !comspec->empty() ? *comspec : "/bin/sh";
+}
+
+int dos_run_interpreter(std::string_view line) {
+    std::string interpreter = dos_interpreter();
     return dos_exec(interpreter, {interpreter, "-c", std::string(line)}, dos_environment());
 }
 
