@@ -88,3 +88,10 @@ std::vector<std::string> child_environment()
         env.push_back(std::string("=") + buffer_start);
     return env;
 }
+
+std::vector<std::string> child_environment_for(const char* line)
+{
+    std::vector<std::string> env = dos_environment();
+    env.push_back(std::string("=") + line);
+    return env;
+}

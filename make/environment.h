@@ -23,3 +23,7 @@ char* environment_copy();
 // The environment of a directly started program: make's environment
 // followed by the command entry ("=" + the command buffer's text).
 std::vector<std::string> child_environment();
+
+// The same for a program of make -j: make's environment followed by the
+// command entry "=" + line.
+std::vector<std::string> child_environment_for(const char* line);

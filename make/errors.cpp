@@ -6,9 +6,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "make/dos.h"
+#include "make/jobs.h"
 
 namespace {
 
@@ -24,14 +26,26 @@ std::vector<void*>& blocks() {
 }
 
 void write_message(const char* prefix, const char* format, std::va_list args) {
-    std::fputs(prefix, stderr);
-    std::vfprintf(stderr, format, args);
-    std::fputc('\n', stderr);
+    std::string text = prefix;
+    std::va_list copy;
+    va_copy(copy, args);
+    int n = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    if (n > 0) {
+        std::size_t at = text.size();
+        text.resize(at + static_cast<std::size_t>(n) + 1);
+        std::vsnprintf(text.data() + at, static_cast<std::size_t>(n) + 1, format, args);
+        text.pop_back();
+    }
+    text += '\n';
+    put_message(stderr, text);
 }
 
 }  // namespace
 
 void fatal_error(const char* format, ...) {
+    // With -j, the serial run would have run what is planned before it got here.
+    finish_jobs();
     std::va_list args;
     va_start(args, format);
     write_message("FATAL error in make: ", format, args);

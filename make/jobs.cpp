@@ -1,0 +1,268 @@
+// make -j. The serial walk runs first and plans every line it would run,
+// with make's own messages between them, target by target (a job). The lines
+// then start in that same order, each once a slot is free, the job's
+// previous line has ended and every job it depends on has finished. What a
+// job prints (echo lines, its programs' output, make's messages) is kept in
+// its block, and blocks are written in the order of the jobs, so that the
+// log is the serial run's whenever no line fails.
+#include "make/jobs.h"
+
+#include <signal.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "make/dos.h"
+#include "make/errors.h"
+#include "make/execute.h"
+#include "make/update.h"
+
+int job_slots = 1;
+
+namespace {
+
+// One step of a job: a command line (handle 0), or make's own message for
+// standard output (1) or standard error (2).
+struct Step {
+    int handle;
+    std::string text;
+};
+
+struct Job {
+    const Item* item;
+    std::string target;                   // $@: the file a broken-off line may leave
+    std::vector<Step> steps;
+    std::vector<int> waits;               // jobs that must finish before the first line, ascending
+    std::size_t waits_finished = 0;       // waits[0, waits_finished) are known to have finished
+    std::size_t next = 0;                 // the next step
+    std::size_t last_command = 0;         // the index of the last command step
+    bool has_commands = false;
+    int child = -1;                       // the running line's program, or -1
+    bool ignore_errors = false;           // of the running line
+    std::optional<std::int64_t> target_time;  // the target's time when the running line started
+    bool finished = false;
+    std::vector<DosOutputPiece> block;
+};
+
+// Failure::job when no line has failed.
+constexpr std::size_t NO_FAILURE = static_cast<std::size_t>(-1);
+
+// How the run ends when a line fails, as the serial run ends at it.
+struct Failure {
+    std::size_t job = NO_FAILURE;  // the first job in the serial order that failed
+    int status = 0;                // the exit status
+    const char* fatal = nullptr;   // or the fatal message that ends it
+};
+
+std::vector<Job> jobs;
+// For each item made: the jobs that must have finished before an item that
+// depends on it may start. Only made items have any.
+std::unordered_map<const Item*, std::vector<int>> finish_sets;
+bool running = false;
+
+std::vector<int> union_of_dependencies(const Item* item) {
+    std::vector<int> all;
+    for (const DependencyNode* node = item->deps; node; node = node->next) {
+        auto found = finish_sets.find(node->item);
+        if (found != finish_sets.end()) all.insert(all.end(), found->second.begin(), found->second.end());
+    }
+    std::sort(all.begin(), all.end());
+    all.erase(std::unique(all.begin(), all.end()), all.end());
+    return all;
+}
+
+void write_block(const std::vector<DosOutputPiece>& block) {
+    for (const DosOutputPiece& piece : block) {
+        if (piece.handle == 2) {
+            std::fflush(stdout);
+            std::fwrite(piece.bytes.data(), 1, piece.bytes.size(), stderr);
+        } else {
+            std::fwrite(piece.bytes.data(), 1, piece.bytes.size(), stdout);
+        }
+    }
+    std::fflush(stdout);
+    std::fflush(stderr);
+}
+
+bool ended_by_signal(int return_word) {
+    return return_word == 0x100 || return_word == 0x200 + SIGTERM || return_word == 0x200 + SIGHUP ||
+           return_word == 0x200 + SIGQUIT;
+}
+
+// A target that a broken-off line created or changed is no finished target.
+void delete_if_broken_off(Job& job, int return_word) {
+    if (!ended_by_signal(return_word) && dos_ending_signal() == 0) return;
+    std::optional<std::int64_t> now = dos_modification_time(job.target);
+    if (!now || now == job.target_time) return;
+    if (std::optional<std::string> removed = dos_remove(job.target))
+        dos_append_output(job.block, 2, "make: " + *removed + " deleted\n");
+}
+
+class JobRun {
+public:
+    JobRun() : error_with_output_(dos_same_file(1, 2)) {}
+
+    void run() {
+        for (;;) {
+            start_what_can_start();
+            write_finished();
+            if (dos_running() == 0) break;
+            DosEnded ended;
+            if (!dos_wait_any(ended)) break;
+            line_ended(ended);
+        }
+        // After a failure or a signal: what has started is written, in order.
+        for (; written_ < jobs.size(); ++written_)
+            if (jobs[written_].next > 0) write_block(jobs[written_].block);
+    }
+
+    const Failure& failure() const { return failure_; }
+
+private:
+    bool stopping() const { return failure_.job != NO_FAILURE || dos_ending_signal() != 0; }
+
+    bool waits_done(Job& job) {
+        while (job.waits_finished < job.waits.size() &&
+               jobs[static_cast<std::size_t>(job.waits[job.waits_finished])].finished)
+            ++job.waits_finished;
+        return job.waits_finished == job.waits.size();
+    }
+
+    // Carries out make's messages up to the next line; at the end of the
+    // steps the job has finished.
+    static void take_messages(Job& job) {
+        while (job.next < job.steps.size() && job.steps[job.next].handle != 0) {
+            dos_append_output(job.block, job.steps[job.next].handle, job.steps[job.next].text);
+            ++job.next;
+        }
+        if (job.next == job.steps.size()) job.finished = true;
+    }
+
+    void fail(std::size_t index, int status, const char* fatal = nullptr) {
+        jobs[index].finished = true;
+        if (index < failure_.job) failure_ = Failure{index, status, fatal};
+    }
+
+    // Lines start in the serial order: the one at the cursor, then the next.
+    void start_what_can_start() {
+        while (!stopping() && cursor_ < jobs.size() && dos_running() < job_slots) {
+            Job& job = jobs[cursor_];
+            if (job.child != -1 || !waits_done(job)) return;
+            take_messages(job);
+            const std::size_t step = job.next++;
+            job.target_time = dos_modification_time(job.target);
+            CommandStart start = start_command(job.steps[step].text, job.block, error_with_output_);
+            job.ignore_errors = start.ignore_errors;
+            if (step == job.last_command) ++cursor_;
+            switch (start.outcome) {
+            case COMMAND_STARTED: job.child = start.child; break;
+            case COMMAND_ENDED: status_known(cursor_for(job), start.status, 0); break;
+            case COMMAND_NOT_FOUND: fail(cursor_for(job), 2); break;
+            case COMMAND_EXEC_FAILURE: fail(cursor_for(job), 10, "EXEC failure"); break;
+            }
+        }
+    }
+
+    std::size_t cursor_for(const Job& job) const { return static_cast<std::size_t>(&job - jobs.data()); }
+
+    void line_ended(DosEnded& ended) {
+        for (std::size_t i = written_; i < jobs.size(); ++i) {
+            Job& job = jobs[i];
+            if (job.child != ended.id) continue;
+            job.child = -1;
+            for (const DosOutputPiece& piece : ended.output) dos_append_output(job.block, piece.handle, piece.bytes);
+            status_known(i, ended.return_word, ended.return_word);
+            return;
+        }
+    }
+
+    // The failure policy of run_command, for the line job index has run.
+    void status_known(std::size_t index, int status, int return_word) {
+        Job& job = jobs[index];
+        if (status != 0) {
+            char text[32];
+            std::snprintf(text, sizeof text, "exit code %d\n", status);
+            dos_append_output(job.block, 1, text);
+        }
+        delete_if_broken_off(job, return_word);
+        if (status != 0 && !job.ignore_errors)
+            fail(index, 1);
+        else
+            take_messages(job);
+    }
+
+    void write_finished() {
+        for (; written_ < jobs.size() && jobs[written_].finished; ++written_) write_block(jobs[written_].block);
+    }
+
+    const bool error_with_output_;
+    std::size_t cursor_ = 0;   // the job of the next line to start
+    std::size_t written_ = 0;  // blocks written so far
+    Failure failure_;
+};
+
+}  // namespace
+
+bool planning_jobs() {
+    return job_slots > 1 && !no_execute;
+}
+
+void begin_job(const Item* item, const std::string& target) {
+    Job job;
+    job.item = item;
+    job.target = target;
+    job.waits = union_of_dependencies(item);
+    jobs.push_back(std::move(job));
+}
+
+void plan_command(const char* line) {
+    Job& job = jobs.back();
+    job.last_command = job.steps.size();
+    job.steps.push_back({0, line});
+    job.has_commands = true;
+}
+
+void note_made(const Item* item) {
+    std::vector<int> set;
+    if (!jobs.empty() && jobs.back().item == item && jobs.back().has_commands) {
+        set.push_back(static_cast<int>(jobs.size() - 1));
+    } else {
+        if (!jobs.empty() && jobs.back().item == item) {
+            // Lines that expanded to none: its messages go where they stand.
+            Job empty = std::move(jobs.back());
+            jobs.pop_back();
+            for (const Step& step : empty.steps) put_message(step.handle == 2 ? stderr : stdout, step.text);
+        }
+        set = union_of_dependencies(item);
+    }
+    if (!set.empty()) finish_sets[item] = std::move(set);
+}
+
+void put_message(std::FILE* stream, const std::string& text) {
+    if (!running && !jobs.empty()) {
+        jobs.back().steps.push_back({stream == stderr ? 2 : 1, text});
+        return;
+    }
+    if (stream == stderr) std::fflush(stdout);
+    std::fputs(text.c_str(), stream);
+}
+
+void finish_jobs() {
+    if (running || jobs.empty()) return;
+    running = true;
+    JobRun run;
+    run.run();
+    const Failure failure = run.failure();
+    // Everything planned has finished: nothing waits for it any more.
+    jobs.clear();
+    finish_sets.clear();
+    running = false;
+
+    if (int sig = dos_ending_signal()) dos_end_by_signal(sig);
+    if (failure.job == NO_FAILURE) return;
+    if (failure.fatal) fatal_error("%s", failure.fatal);
+    std::exit(failure.status);
+}
