@@ -203,4 +203,48 @@ std::vector<std::string> TempDir::files() const {
     return names;
 }
 
+GroupRun::GroupRun(const std::string& program, const std::vector<std::string>& args, const RunOptions& options,
+                   const std::string& argv0)
+    : timeout_seconds_(options.timeout_seconds) {
+    const std::string out = files_.file("out"), err = files_.file("err");
+    std::vector<std::string> argv{argv0.empty() ? program : argv0};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<std::string> env = options.env;
+    pid_ = fork();
+    if (pid_ < 0) {
+        ADD_FAILURE() << "fork: " << std::strerror(errno);
+        return;
+    }
+    if (pid_ == 0) {
+        setpgid(0, 0);
+        int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (o < 0 || e < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0) _exit(126);
+        if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
+        std::vector<char*> a, v;
+        for (auto& s : argv) a.push_back(s.data());
+        for (auto& s : env) v.push_back(s.data());
+        a.push_back(nullptr);
+        v.push_back(nullptr);
+        execve(program.c_str(), a.data(), v.data());
+        _exit(127);
+    }
+    setpgid(pid_, pid_);
+}
+
+int GroupRun::finish() {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds_);
+    int status = 0;
+    while (waitpid(pid_, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(-pid_, SIGKILL);
+            waitpid(pid_, &status, 0);
+            ADD_FAILURE() << "the program did not end";
+            return -1;
+        }
+        usleep(10000);
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
 }  // namespace testing_support

@@ -61,6 +61,31 @@ private:
     std::string path_;
 };
 
+// A program started in a process group of its own, as a shell's job
+// control starts it, so that a signal can reach it alone or, as from the
+// terminal, it and its children together. Its outputs go to files.
+class GroupRun {
+public:
+    // Starts program as run() does (argv0, options.cwd and options.env;
+    // no input).
+    GroupRun(const std::string& program, const std::vector<std::string>& args, const RunOptions& options,
+             const std::string& argv0 = "");
+    GroupRun(const GroupRun&) = delete;
+    GroupRun& operator=(const GroupRun&) = delete;
+
+    int pid() const { return pid_; }
+    // Waits for the end: the exit status, or 128 + signal number; after
+    // options.timeout_seconds the group is killed and the test fails.
+    int finish();
+    std::string out() const { return files_.read("out"); }
+    std::string err() const { return files_.read("err"); }
+
+private:
+    TempDir files_;
+    int pid_ = -1;
+    int timeout_seconds_;
+};
+
 // A minimal environment: PATH of the system, HOME, LANG=C.
 std::vector<std::string> base_env();
 
