@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::array<std::uint8_t, IMAGE_SIZE> decoded;
     decoded.fill(0);
-    decode_image(code, decoded);
+    if (decode_image(code, decoded) != IMAGE_SIZE) std::abort();
     if (std::memcmp(decoded.data(), image.data(), IMAGE_SIZE) != 0) std::abort();
     return 0;
 }

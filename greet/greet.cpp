@@ -1,4 +1,5 @@
 // greet: asks for the user's name and greets the user.
+#include "platform/failures.h"
 #include "platform/help.h"
 #include "platform/startup.h"
 
@@ -32,9 +33,10 @@ bool read_name(std::string& name) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    report_failures_as("greet", 1);
     answer_help_request(startup_arguments(argc, argv), "greet", USAGE);
     std::fputs("Please enter your name: ", stdout);
-    std::fflush(stdout);
+    flush_standard_output();
     std::string name;
     if (!read_name(name)) {
         std::fputs("\n", stdout);

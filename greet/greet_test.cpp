@@ -100,3 +100,25 @@ TEST(Greet, PromptIsVisibleBeforeTheInputComes) {
     EXPECT_EQ(seen, PROMPT + greeting("Ada"));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
+
+// The prompt cannot be shown: a failure, reported, before any input is read.
+TEST(Greet, StandardOutputThatCannotBeWrittenIsAFailure) {
+    RunOptions options;
+    options.env = base_env();
+    options.input = "Ada\n";
+    options.output_path = "/dev/full";
+    RunResult r = testing_support::run(bin_path("greet"), {}, options);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "greet: write error on standard output: No space left on device\n");
+}
+
+TEST(Greet, MemoryExhaustionIsReported) {
+    if (testing_support::sanitized_build()) GTEST_SKIP() << "sanitizer runtimes need the address space";
+    RunOptions options;
+    options.env = base_env();
+    options.input = "Ada\n";
+    RunResult r = testing_support::run_short_of_memory(bin_path("greet"), {}, options);
+    if (testing_support::failed_to_load(r)) GTEST_SKIP() << "the loader needs the memory first here";
+    EXPECT_EQ(r.err, "greet: not enough memory\n");
+    EXPECT_EQ(r.status, 1);
+}

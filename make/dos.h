@@ -2,3 +2,4 @@
 #pragma once
 
 #include "platform/dos.h"
+#include "platform/failures.h"

@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstdarg>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,17 @@
 
 #include "make/dos.h"
 #include "make/jobs.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define MAKE_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MAKE_ASAN 1
+#endif
+#endif
+#ifdef MAKE_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
 
 namespace {
 
@@ -23,6 +35,42 @@ void (*fatal_hook)() = nullptr;
 std::vector<void*>& blocks() {
     static std::vector<void*>* list = new std::vector<void*>;
     return *list;
+}
+
+// Small blocks are cut from chunks: one malloc and one list entry per chunk
+// instead of one per block (dependency nodes, macro nodes and texts come by
+// the ten thousand), and no malloc header beside each. Nothing is given back
+// before the end, so a chunk only needs to know how far it is used.
+constexpr std::size_t CHUNK_SIZE = 32 * 1024;
+constexpr std::size_t SMALL_BLOCK = 512;
+constexpr std::size_t GRAIN = alignof(std::max_align_t);
+char* chunk_next = nullptr;
+char* chunk_end = nullptr;
+
+#ifdef MAKE_ASAN
+// The sanitizer still sees each block alone: a gap behind it, and everything
+// but the block itself unaddressable.
+constexpr std::size_t GAP = GRAIN;
+void hide(void* p, std::size_t n) { ASAN_POISON_MEMORY_REGION(p, n); }
+void show(void* p, std::size_t n) { ASAN_UNPOISON_MEMORY_REGION(p, n); }
+#else
+constexpr std::size_t GAP = 0;
+void hide(void*, std::size_t) {}
+void show(void*, std::size_t) {}
+#endif
+
+void* own_block(std::size_t n) {
+    void* block = std::malloc(n > 0 ? n : 1);
+    if (block == nullptr) {
+        fatal_error("Out of RAM memory!");
+    }
+    try {
+        blocks().push_back(block);
+    } catch (const std::bad_alloc&) {
+        std::free(block);
+        fatal_error("Out of RAM memory!");
+    }
+    return block;
 }
 
 void write_message(const char* prefix, const char* format, std::va_list args) {
@@ -71,16 +119,21 @@ int error_count() {
 }
 
 void* alloc_mem(std::size_t n) {
-    void* block = std::malloc(n > 0 ? n : 1);
-    if (block == nullptr) {
-        fatal_error("Out of RAM memory!");
+    if (n > SMALL_BLOCK) {
+        return own_block(n);
     }
-    try {
-        blocks().push_back(block);
-    } catch (const std::bad_alloc&) {
-        std::free(block);
-        fatal_error("Out of RAM memory!");
+    if (n == 0) {
+        n = 1;
     }
+    std::size_t size = (n + GRAIN - 1) / GRAIN * GRAIN + GAP;
+    if (static_cast<std::size_t>(chunk_end - chunk_next) < size) {
+        chunk_next = static_cast<char*>(own_block(CHUNK_SIZE));
+        chunk_end = chunk_next + CHUNK_SIZE;
+        hide(chunk_next, CHUNK_SIZE);
+    }
+    void* block = chunk_next;
+    chunk_next += size;
+    show(block, n);
     return block;
 }
 
@@ -108,6 +161,9 @@ std::size_t blocks_handed_out() {
 }
 
 void release_since(std::size_t mark) {
+    // The chunk being cut may be among them; what is left of an older one
+    // is simply not used again.
+    chunk_next = chunk_end = nullptr;
     std::vector<void*>& list = blocks();
     for (std::size_t i = mark; i < list.size(); ++i) {
         std::free(list[i]);

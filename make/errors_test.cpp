@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "tests/support/run.h"
 
@@ -51,6 +53,25 @@ TEST(Errors, CopyTextIsAnEqualCopy) {
     EXPECT_NE(copy, text);
     EXPECT_STREQ(copy, text);
     EXPECT_NE(alloc_mem(1), nullptr);
+}
+
+// Small blocks share chunks: each must be aligned for any object and keep
+// its bytes whatever is taken after it, across chunk ends and around large
+// blocks.
+TEST(Errors, BlocksAreAlignedAndApart) {
+    std::vector<std::pair<unsigned char*, std::size_t>> taken;
+    for (std::size_t i = 0; i < 3000; ++i) {
+        std::size_t n = i % 7 == 0 ? 600 + i : 1 + i % 97;
+        auto* block = static_cast<unsigned char*>(alloc_mem(n));
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % alignof(std::max_align_t), 0u);
+        std::memset(block, static_cast<int>(i & 0xFF), n);
+        taken.emplace_back(block, n);
+    }
+    for (std::size_t i = 0; i < taken.size(); ++i) {
+        auto [block, n] = taken[i];
+        for (std::size_t k = 0; k < n; ++k)
+            ASSERT_EQ(block[k], i & 0xFF) << "block " << i << " byte " << k;
+    }
 }
 
 #if defined(__SANITIZE_ADDRESS__)

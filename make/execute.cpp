@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,19 @@ std::string program_name;
 std::string file_name;
 std::string interpreter_line;
 
+std::string command_target;
+
+// Shows that an interrupted command's target was deleted.
+void report_deleted(const DosFileMark& before)
+{
+    if (command_target.empty())
+        return;
+    if (std::optional<std::string> deleted = delete_interrupted_target(command_target, before)) {
+        flush_standard_output();
+        std::fprintf(stderr, "make: %s deleted\n", deleted->c_str());
+    }
+}
+
 bool is_blank(char c)
 {
     return c == ' ' || c == '\t';
@@ -42,27 +56,32 @@ char* take_file_name(char* p)
     return end;
 }
 
-// Makes the opened handle the standard one and closes it; 0, or -1 with the
-// failure message when the file could not be opened or installed. Forcing
-// the handle onto the standard number rather than relying on the lowest
-// free one leaves no doubt that the started program inherits it.
+// The standard handle was closed before the file was opened, so the file
+// normally has its number. Where a lower one was free, the handle is moved
+// onto the standard number, so that the started program inherits it. 0, or
+// -1 with the failure message.
 int install_handle(int handle, int standard, const char* failure)
 {
-    if (handle == -1 || dos_force_duplicate(handle, standard) == -1) {
-        if (handle != -1)
-            dos_close(handle);
+    if (handle != -1 && handle != standard) {
+        int moved = dos_force_duplicate(handle, standard);
+        dos_close(handle);
+        handle = moved == -1 ? -1 : standard;
+    }
+    if (handle == -1) {
         std::fputs(failure, stderr);
         return -1;
     }
-    dos_close(handle);
     return 0;
 }
 
+// As on DOS, the standard handle is given up before the file is opened, so
+// a redirection needs one free handle, for the saved one.
 int redirect_input()
 {
     saved_input = dos_duplicate(0);
     if (saved_input == -1)
         fatal_error("Cannot dup fd for redirect.");
+    dos_close(0);
     return install_handle(dos_open_read(file_name), 0, "input redirection failure\n");
 }
 
@@ -87,6 +106,7 @@ int redirect_output(bool append)
     saved_output = dos_duplicate(1);
     if (saved_output == -1)
         fatal_error("Cannot dup fd for redirect.");
+    dos_close(1);
     return install_handle(open_output_file(append), 1, "output redirection failure\n");
 }
 
@@ -220,6 +240,17 @@ void restore_standard_handles()
     }
 }
 
+std::optional<std::string> delete_interrupted_target(std::string_view target, const DosFileMark& before)
+{
+    std::optional<std::string> changed = dos_changed_since(target, before);
+    return changed ? dos_delete(*changed) : std::nullopt;
+}
+
+void set_command_target(std::string_view target)
+{
+    command_target.assign(target);
+}
+
 void run_command(char* line)
 {
     bool ignore_errors;
@@ -235,10 +266,12 @@ void run_command(char* line)
         std::exit(2);
     }
 
+    DosFileMark target_before;
+    if (!command_target.empty())
+        target_before = dos_mark_file(command_target);
     // Whatever make has buffered must be out before a standard handle is
     // redirected and before the program writes to the same files.
-    std::fflush(stdout);
-    std::fflush(stderr);
+    flush_standard_output();
     int status = 0;
     if (program.mode == RUN_INTERPRETER) {
         interpreter_line = program_name;
@@ -261,11 +294,15 @@ void run_command(char* line)
     }
     restore_standard_handles();
 
-    if (status != 0) {
+    if (status != 0)
         std::printf("exit code %d\n", status);
-        if (!ignore_errors)
-            std::exit(1);
-    }
+    int ending = dos_ending_signal();
+    if (ending != 0 || dos_interrupted(status))
+        report_deleted(target_before);
+    if (ending != 0)
+        dos_end_by_signal(ending);
+    if (status != 0 && !ignore_errors)
+        std::exit(1);
 }
 
 CommandStart start_command(std::string line, std::vector<DosOutputPiece>& block, bool error_with_output)

@@ -2,15 +2,29 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "make/dos.h"
 
 // line: the start of the command buffer, one expanded line, no line feed.
 // Returns when the command succeeded or its failure is ignored; otherwise
-// ends the run (status 1, 2, or 10 through fatal_error).
+// ends the run (status 1, 2, or 10 through fatal_error). When make itself is
+// sent SIGTERM, SIGHUP or SIGQUIT while the command runs, it ends by that
+// signal once the command has ended.
 void run_command(char* line);
+
+// The file (a DOS path) that the commands about to run make, or empty. A
+// command that is interrupted leaves no half-made target: when it created
+// or changed the file, the file is deleted ("make: NAME deleted").
+void set_command_target(std::string_view target);
+
+// The target (a DOS path) as an interrupted command left it: when it
+// appeared or its time changed since before, it is deleted. The path
+// deleted, or nullopt.
+std::optional<std::string> delete_interrupted_target(std::string_view target, const DosFileMark& before);
 
 // Rewrites the arguments in place, performing redirections; 0 or -1.
 int prepare_arguments(char* args);

@@ -42,7 +42,7 @@ struct Job {
     bool has_commands = false;
     int child = -1;                       // the running line's program, or -1
     bool ignore_errors = false;           // of the running line
-    std::optional<std::int64_t> target_time;  // the target's time when the running line started
+    DosFileMark target_mark;              // the target as the running line found it
     bool finished = false;
     std::vector<DosOutputPiece> block;
 };
@@ -77,28 +77,21 @@ std::vector<int> union_of_dependencies(const Item* item) {
 void write_block(const std::vector<DosOutputPiece>& block) {
     for (const DosOutputPiece& piece : block) {
         if (piece.handle == 2) {
-            std::fflush(stdout);
+            flush_standard_output();
             std::fwrite(piece.bytes.data(), 1, piece.bytes.size(), stderr);
         } else {
             std::fwrite(piece.bytes.data(), 1, piece.bytes.size(), stdout);
         }
     }
-    std::fflush(stdout);
+    flush_standard_output();
     std::fflush(stderr);
 }
 
-bool ended_by_signal(int return_word) {
-    return return_word == 0x100 || return_word == 0x200 + SIGTERM || return_word == 0x200 + SIGHUP ||
-           return_word == 0x200 + SIGQUIT;
-}
-
-// A target that a broken-off line created or changed is no finished target.
-void delete_if_broken_off(Job& job, int return_word) {
-    if (!ended_by_signal(return_word) && dos_ending_signal() == 0) return;
-    std::optional<std::int64_t> now = dos_modification_time(job.target);
-    if (!now || now == job.target_time) return;
-    if (std::optional<std::string> removed = dos_remove(job.target))
-        dos_append_output(job.block, 2, "make: " + *removed + " deleted\n");
+// A target that an interrupted line created or changed is no finished target.
+void delete_if_interrupted(Job& job, int return_word) {
+    if (!dos_interrupted(return_word) && dos_ending_signal() == 0) return;
+    if (std::optional<std::string> deleted = delete_interrupted_target(job.target, job.target_mark))
+        dos_append_output(job.block, 2, "make: " + *deleted + " deleted\n");
 }
 
 class JobRun {
@@ -153,7 +146,7 @@ private:
             if (job.child != -1 || !waits_done(job)) return;
             take_messages(job);
             const std::size_t step = job.next++;
-            job.target_time = dos_modification_time(job.target);
+            job.target_mark = dos_mark_file(job.target);
             CommandStart start = start_command(job.steps[step].text, job.block, error_with_output_);
             job.ignore_errors = start.ignore_errors;
             if (step == job.last_command) ++cursor_;
@@ -187,7 +180,7 @@ private:
             std::snprintf(text, sizeof text, "exit code %d\n", status);
             dos_append_output(job.block, 1, text);
         }
-        delete_if_broken_off(job, return_word);
+        delete_if_interrupted(job, return_word);
         if (status != 0 && !job.ignore_errors)
             fail(index, 1);
         else
@@ -246,7 +239,7 @@ void put_message(std::FILE* stream, const std::string& text) {
         jobs.back().steps.push_back({stream == stderr ? 2 : 1, text});
         return;
     }
-    if (stream == stderr) std::fflush(stdout);
+    if (stream == stderr) flush_standard_output();
     std::fputs(text.c_str(), stream);
 }
 

@@ -1,6 +1,8 @@
 #include "make/macros.h"
 
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "make/errors.h"
 
@@ -8,13 +10,57 @@ namespace {
 
 // The default macros need no allocation; the list starts with them.
 MacroNode default_macros[4] = {
-    {"AFLAGS", 0, &default_macros[1], ""},
-    {"CFLAGS", 0, &default_macros[2], ""},
-    {"LFLAGS", 0, &default_macros[3], ""},
-    {"LIBS", 0, nullptr, "-lc"},
+    {"AFLAGS", 0, &default_macros[1], "", nullptr},
+    {"CFLAGS", 0, &default_macros[2], "", nullptr},
+    {"LFLAGS", 0, &default_macros[3], "", nullptr},
+    {"LIBS", 0, nullptr, "-lc", nullptr},
 };
+constexpr const char* DEFAULT_VALUES[4] = {"", "", "", "-lc"};
 
 MacroNode* macro_list = &default_macros[0];
+
+// An index beside the list: the nodes by name, chained through
+// same_bucket. The list keeps the order and holds each name once, so the
+// node the index finds is the one a walk from the head would find first.
+std::vector<MacroNode*> buckets;
+std::size_t macro_count = 0;
+
+std::size_t bucket_of(const char* name, std::size_t bucket_count) {
+    std::uint32_t h = 2166136261u;
+    for (; *name != '\0'; ++name) {
+        h = (h ^ static_cast<unsigned char>(*name)) * 16777619u;
+    }
+    return h & (bucket_count - 1);
+}
+
+void index_node(MacroNode* node) {
+    MacroNode*& head = buckets[bucket_of(node->name, buckets.size())];
+    node->same_bucket = head;
+    head = node;
+}
+
+// At most one node per bucket on average; the count only grows.
+void grow_index() {
+    std::vector<MacroNode*> old = std::move(buckets);
+    buckets.assign(old.empty() ? 64 : old.size() * 2, nullptr);
+    for (MacroNode* head : old) {
+        while (head != nullptr) {
+            MacroNode* next = head->same_bucket;
+            index_node(head);
+            head = next;
+        }
+    }
+}
+
+void start_index() {
+    buckets.clear();
+    grow_index();
+    macro_count = 0;
+    for (MacroNode* node = macro_list; node != nullptr; node = node->next) {
+        index_node(node);
+        ++macro_count;
+    }
+}
 
 }  // namespace
 
@@ -35,6 +81,10 @@ void define_macro(const char* name, const char* value, int locked) {
         node->next = macro_list;
         node->value = "";
         macro_list = node;
+        if (++macro_count > buckets.size()) {
+            grow_index();
+        }
+        index_node(node);
     }
     if (node->locked == 0) {
         node->value = copy_text(value);
@@ -43,7 +93,10 @@ void define_macro(const char* name, const char* value, int locked) {
 }
 
 MacroNode* lookup_macro(const char* name) {
-    for (MacroNode* node = macro_list; node != nullptr; node = node->next) {
+    if (buckets.empty()) {
+        start_index();
+    }
+    for (MacroNode* node = buckets[bucket_of(name, buckets.size())]; node != nullptr; node = node->same_bucket) {
         if (std::strcmp(node->name, name) == 0) {
             return node;
         }
@@ -51,11 +104,15 @@ MacroNode* lookup_macro(const char* name) {
     return nullptr;
 }
 
+const MacroNode* newest_macro() {
+    return macro_list;
+}
+
 void reset_macros() {
-    const char* values[4] = {"", "", "", "-lc"};
     for (int i = 0; i < 4; ++i) {
         default_macros[i].locked = 0;
-        default_macros[i].value = values[i];
+        default_macros[i].value = DEFAULT_VALUES[i];
     }
     macro_list = &default_macros[0];
+    start_index();
 }

@@ -10,6 +10,7 @@ struct MacroNode {
     unsigned char locked;           // 1: defined on the command line
     MacroNode* next;                // next (older) node
     const char* value;              // zero-terminated, possibly empty
+    MacroNode* same_bucket;         // the lookup index's chain, in no order
 };
 
 // Defines or redefines name (its first 20 characters) unless it is locked;
@@ -18,6 +19,9 @@ void define_macro(const char* name, const char* value, int locked);
 
 // The node whose name equals name exactly (case-sensitive), or null.
 MacroNode* lookup_macro(const char* name);
+
+// The head of the list, the newest macro; the rest follows through next.
+const MacroNode* newest_macro();
 
 // Back to the four default macros (for tests; the run starts that way).
 void reset_macros();

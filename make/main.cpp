@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "make/dos.h"
 #include "make/environment.h"
 #include "make/errors.h"
 #include "make/dos.h"
@@ -20,6 +21,7 @@
 #include "make/reader.h"
 #include "make/scan.h"
 #include "make/update.h"
+#include "platform/failures.h"
 #include "platform/help.h"
 #include "platform/startup.h"
 
@@ -53,9 +55,12 @@ std::optional<int> job_count(const char* text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    report_failures_as("make", 2);
+    report_memory_exhaustion_with([] { fatal_error("Out of RAM memory!"); });
     const std::vector<std::string> args = startup_arguments(argc, argv);
     answer_help_request(args, "make", USAGE, 2);
     catch_break();
+    dos_pass_ending_signals();
     setup_environment(2048);
 
     const char* makefile_name = "MAKEFILE.";

@@ -2,6 +2,7 @@
 // PATH that log their arguments.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -59,9 +60,16 @@ public:
 
     RunResult make(const std::vector<std::string>& args, const std::vector<std::string>& extra_env = {}) const {
         RunOptions options;
+        options.env = extra_env;
+        return make_with(options, args);
+    }
+
+    // options.env holds the entries beyond the usual ones.
+    RunResult make_with(RunOptions options, const std::vector<std::string>& args) const {
         options.cwd = work_.path();
+        std::vector<std::string> extra = std::move(options.env);
         options.env = {"PATH=" + bin(), "HOME=/tmp", "LANG=C"};
-        options.env.insert(options.env.end(), extra_env.begin(), extra_env.end());
+        options.env.insert(options.env.end(), extra.begin(), extra.end());
         return testing_support::run(testing_support::bin_path("make"), args, options, "make");
     }
 
@@ -256,6 +264,47 @@ TEST(MakeRedirection, AppendToAPipe) {
     EXPECT_EQ(r.status, 0);
 }
 
+// Descriptors are used as DOS uses handles: the makefile takes one, and a
+// redirection needs one free descriptor, for the saved standard handle.
+TEST(MakeRedirection, DescriptorsAsDosHandles) {
+    if (testing_support::sanitized_build()) GTEST_SKIP() << "the sanitizer runtimes need descriptors of their own";
+    struct LimitCase {
+        const char* name;
+        int limit;  // 0, 1 and 2 are open
+        const char* makefile;
+        std::string out;
+        std::string err;
+        int status;
+        const char* written;  // out.txt afterwards, or null
+    } cases[] = {
+        {"none_for_the_makefile", 3, "t:\n\tsay a >out.txt\n", "", "FATAL error in make: Can't open MAKEFILE.!\n", 10,
+         nullptr},
+        {"none_for_the_saved_handle", 4, "t:\n\tsay a >out.txt\n", "    say a >out.txt\n",
+         "FATAL error in make: Cannot dup fd for redirect.\n", 10, nullptr},
+        {"one_is_enough", 5, "t:\n\tsay a >out.txt\n\tsay b >>out.txt\n\tcat <in.txt\n",
+         "    say a >out.txt\n    say b >>out.txt\n    cat <in.txt\ninput\n", "", 0, "a\nb\n"},
+    };
+    for (const LimitCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakeRun run;
+        ASSERT_EQ(symlink("/bin/echo", (run.bin() + "/say").c_str()), 0);
+        ASSERT_EQ(symlink("/bin/cat", (run.bin() + "/cat").c_str()), 0);
+        run.work().write("makefile", c.makefile, OLD);
+        run.work().write("in.txt", "input\n", OLD);
+        RunOptions options;
+        options.descriptor_limit = c.limit;
+        RunResult r = run.make_with(options, {});
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.status, c.status);
+        if (c.written) {
+            EXPECT_EQ(run.work().read("out.txt"), c.written);
+        } else {
+            EXPECT_FALSE(run.work().exists("out.txt"));
+        }
+    }
+}
+
 // Which file a program name starts: each fake names itself in the log.
 TEST(MakeProgramSearch, Order) {
     struct SearchCase {
@@ -370,11 +419,12 @@ class BreakRun {
 public:
     explicit BreakRun(const MakeRun& run) : run_(run) {}
 
-    void start(const std::vector<std::string>& args) {
+    void start(const std::vector<std::string>& args, const std::vector<int>& ignored_signals = {}) {
         RunOptions options;
         options.cwd = run_.work().path();
         options.env = {"PATH=" + run_.bin(), "HOME=/tmp", "LANG=C"};
         options.timeout_seconds = 20;
+        options.ignored_signals = ignored_signals;
         group_.emplace(testing_support::bin_path("make"), args, options, "make");
     }
 
@@ -389,6 +439,17 @@ private:
     const MakeRun& run_;
     std::optional<testing_support::GroupRun> group_;
 };
+
+// The writing end of a makefile that is a FIFO: opening it succeeds once
+// make has opened the makefile. -1 when it never does.
+int makefile_writer(const std::string& fifo) {
+    int writer = -1;
+    for (int i = 0; i < 2000 && writer < 0; ++i) {
+        writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return writer;
+}
 
 bool wait_for_file(const std::string& path) {
     for (int i = 0; i < 2000; ++i) {
@@ -455,12 +516,7 @@ TEST(MakeBreak, WhileMakeWorksEndsWithStatus255) {
     ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
     BreakRun make(run);
     make.start({});
-    // Opening the other end succeeds once make has opened the makefile.
-    int writer = -1;
-    for (int i = 0; i < 2000 && writer < 0; ++i) {
-        writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-        if (writer < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    int writer = makefile_writer(fifo);
     ASSERT_GE(writer, 0);
     ASSERT_EQ(write(writer, "t:\n", 3), 3);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -469,6 +525,187 @@ TEST(MakeBreak, WhileMakeWorksEndsWithStatus255) {
     close(writer);
     EXPECT_EQ(make.out(), "");
     EXPECT_EQ(make.err(), "");
+}
+
+// Inherited signal state: SIGCHLD ignored does not break waiting for
+// commands; SIGINT ignored (a background job) stays ignored for make and for
+// the commands it runs.
+TEST(MakeSignals, SigchldIgnoredOnEntryDoesNotBreakWaiting) {
+    MakeRun run;
+    run.work().write("makefile", "t:\n\tcc one\n\techo two\n", OLD);
+    RunOptions options;
+    options.ignored_signals = {SIGCHLD};
+    RunResult r = run.make_with(options, {});
+    EXPECT_EQ(r.out, "    cc one\n    echo two\ntwo\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(run.log(), "cc [one]\n");
+}
+
+TEST(MakeSignals, SigintIgnoredOnEntryStaysIgnored) {
+    MakeRun run;
+    run.tools().write_executable("bin/survive", "#!/bin/sh\nkill -INT $$\necho survived\n");
+    const std::string fifo = run.work().file("makefile");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    BreakRun make(run);
+    make.start({}, {SIGINT});
+    int writer = makefile_writer(fifo);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(write(writer, "t:\n", 3), 3);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    kill(make.pid(), SIGINT);  // while make reads its makefile
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_EQ(write(writer, "\tsurvive\n", 9), 9);
+    close(writer);
+    EXPECT_EQ(make.finish(), 0);
+    EXPECT_EQ(make.out(), "    survive\nsurvived\n");
+    EXPECT_EQ(make.err(), "");
+}
+
+// While make works itself (here: reading its makefile), the signals it
+// passes on to commands act as they always do.
+TEST(MakeSignals, WhileMakeWorksSignalsActAsUsual) {
+    for (int sig : {SIGTERM, SIGHUP, SIGQUIT}) {
+        SCOPED_TRACE(sig);
+        MakeRun run;
+        const std::string fifo = run.work().file("makefile");
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+        BreakRun make(run);
+        make.start({});
+        int writer = makefile_writer(fifo);
+        ASSERT_GE(writer, 0);
+        ASSERT_EQ(write(writer, "t:\n", 3), 3);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        kill(make.pid(), sig);
+        EXPECT_EQ(make.finish(), 128 + sig);
+        close(writer);
+        EXPECT_EQ(make.out(), "");
+        EXPECT_EQ(make.err(), "");
+    }
+}
+
+// An interrupted command leaves no half-made target: a target it created
+// or changed is deleted; one it did not touch stays. SIGTERM, SIGHUP and
+// SIGQUIT sent to make alone reach the command, and make then ends by the
+// same signal, leaving nothing running.
+TEST(MakeSignals, InterruptedTargetIsDeletedAndSignalsArePassedOn) {
+    struct SignalCase {
+        const char* name;
+        const char* tool;      // writes t.o ("mk") or not ("wait")
+        bool target_exists;    // t.o present (old) before the run
+        int sig;
+        bool to_group;         // as from the terminal: make and the command
+        std::string out;
+        std::string err;
+        int status;
+        bool target_left;
+    } cases[] = {
+        {"break_deletes_a_created_target", "mk", false, SIGINT, true, "    mk t.o\nexit code 256\n",
+         "make: t.o deleted\n", 1, false},
+        {"break_deletes_a_changed_target", "mk", true, SIGINT, true, "    mk t.o\nexit code 256\n",
+         "make: t.o deleted\n", 1, false},
+        {"break_keeps_an_untouched_target", "wait", true, SIGINT, true, "    wait t.o\nexit code 256\n", "", 1,
+         true},
+        {"sigterm_passed_on", "mk", false, SIGTERM, false, "    mk t.o\nexit code 527\n", "make: t.o deleted\n",
+         128 + SIGTERM, false},
+        {"sighup_passed_on", "mk", true, SIGHUP, false, "    mk t.o\nexit code 513\n", "make: t.o deleted\n",
+         128 + SIGHUP, false},
+        {"sigquit_passed_on", "wait", true, SIGQUIT, false, "    wait t.o\nexit code 515\n", "", 128 + SIGQUIT,
+         true},
+    };
+    for (const SignalCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakeRun run;
+        const std::string started = run.tools().file("started"), pid_file = run.tools().file("pid");
+        const std::string tail = "echo $$ >" + pid_file + "\n: >" + started + "\nexec /bin/sleep 30\n";
+        run.tools().write_executable("bin/mk", "#!/bin/sh\necho partial >\"$1\"\n" + tail);
+        run.tools().write_executable("bin/wait", "#!/bin/sh\n" + tail);
+        run.work().write("makefile", std::string("t.o: src\n\t") + c.tool + " t.o\n\tcc after\n", OLD);
+        run.work().write("src", "s\n", NEW);
+        if (c.target_exists) run.work().write("t.o", "old\n", OLD);
+        BreakRun make(run);
+        make.start({});
+        ASSERT_TRUE(wait_for_file(started));
+        pid_t command = std::stoi(run.tools().read("pid"));
+        kill(c.to_group ? -make.pid() : make.pid(), c.sig);
+        EXPECT_EQ(make.finish(), c.status);
+        EXPECT_EQ(make.out(), c.out);
+        EXPECT_EQ(make.err(), c.err);
+        EXPECT_EQ(run.log(), "");
+        EXPECT_EQ(run.work().exists("t.o"), c.target_left);
+        if (c.target_left) {
+            EXPECT_EQ(run.work().read("t.o"), "old\n");
+        }
+        EXPECT_TRUE(kill(command, 0) != 0 && errno == ESRCH) << "the command still runs";
+        kill(command, SIGKILL);
+    }
+}
+
+// A failed write to standard output fails the run (status 2, as make's
+// errors do) with the reason on standard error; no command starts after it.
+TEST(MakeFailures, StandardOutputThatCannotBeWritten) {
+    struct FullCase {
+        const char* name;
+        std::vector<std::string> args;
+    } cases[] = {
+        {"listing", {"-n"}},
+        {"echo_before_a_command", {}},
+        {"up_to_date", {"old"}},
+    };
+    for (const FullCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakeRun run;
+        run.add({{"old", NEW}, {"src", OLD}});
+        run.work().write("makefile", "t:\n\tcc one\n\tcc two\nold: src\n\tcc old\n", OLD);
+        RunOptions options;
+        options.output_path = "/dev/full";
+        RunResult r = run.make_with(options, c.args);
+        EXPECT_EQ(r.err, "make: write error on standard output: No space left on device\n");
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(run.log(), "");
+    }
+}
+
+// Standard output is written out before anything goes to standard error, so
+// both keep their order in one pipe.
+TEST(MakeFailures, OutputKeepsItsOrderThroughOnePipe) {
+    struct OrderCase {
+        const char* name;
+        const char* makefile;
+        std::vector<std::string> args;
+        std::string out;
+    } cases[] = {
+        {"fatal_after_a_listing", "t:\n\tcc one\n\tcc $(\n", {"-n"},
+         "cc one\nFATAL error in make: missing ')' in commands\n"},
+        {"counted_errors_between_lines", "t:\n\tcc one\n\tcc $(X)\n", {"-n"},
+         "cc one\nError in make: undefined macro: X\ncc \n1 errors, make aborting!\n"},
+        {"fatal_after_commands", "t:\n\tcc one\n\tcc $(\n", {},
+         "    cc one\nFATAL error in make: missing ')' in commands\n"},
+        {"unknown_target", "t:\n\tcc one\n", {"t", "nothing"},
+         "    cc one\nFATAL error in make: Don't know how to make: nothing\n"},
+    };
+    for (const OrderCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakeRun run;
+        run.work().write("makefile", c.makefile, OLD);
+        RunOptions options;
+        options.merge_error = true;
+        RunResult r = run.make_with(options, c.args);
+        EXPECT_EQ(r.out, c.out);
+    }
+}
+
+TEST(MakeFailures, MemoryExhaustionIsReported) {
+    if (testing_support::sanitized_build()) GTEST_SKIP() << "sanitizer runtimes need the address space";
+    MakeRun run;
+    run.work().write("makefile", "t:\n\tcc one\n", OLD);
+    RunOptions options;
+    options.cwd = run.work().path();
+    options.env = {"PATH=" + run.bin(), "HOME=/tmp", "LANG=C"};
+    RunResult r = testing_support::run_short_of_memory(testing_support::bin_path("make"), {"-n"}, options);
+    if (testing_support::failed_to_load(r)) GTEST_SKIP() << "the loader needs the memory first here";
+    EXPECT_EQ(r.err, "FATAL error in make: Out of RAM memory!\n");
+    EXPECT_EQ(r.status, 10);
 }
 
 }  // namespace

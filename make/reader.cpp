@@ -195,14 +195,9 @@ bool in_comment_line() {
 }  // namespace
 
 std::unique_ptr<MakefileSource> open_makefile_file(const char* path) {
-    // The DOS view finds makefile or Makefile for "MAKEFILE.".
-    int opened = dos_open_read(path);
-    if (opened < 0) {
-        return nullptr;
-    }
-    // Started programs must not inherit the makefile.
-    int handle = dos_duplicate(opened);
-    dos_close(opened);
+    // The DOS view finds makefile or Makefile for "MAKEFILE.". Started
+    // programs must not inherit the makefile.
+    int handle = dos_open_read_kept(path);
     if (handle < 0) {
         return nullptr;
     }

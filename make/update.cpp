@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "make/dos.h"
 #include "make/environment.h"
 #include "make/errors.h"
 #include "make/execute.h"
@@ -103,7 +104,10 @@ void run_commands(const Item* item) {
     std::string stem = std::string(item->dir) + field_text(item->name, sizeof item->name);
     std::string target = stem + "." + field_text(item->ext, sizeof item->ext);
     const char* p = item->commands;
-    if (planning_jobs()) begin_job(item, target);
+    if (planning_jobs())
+        begin_job(item, target);
+    else
+        set_command_target(target);
     while (*p != '\0') {
         p = expand_line(p, stem, target);
         char* line = command_buffer_start();
@@ -115,12 +119,13 @@ void run_commands(const Item* item) {
             run_command(line);
         if (*p == '\n') ++p;
     }
+    set_command_target({});
 }
 
 [[noreturn]] void stack_overflow() {
     // The serial run has run what is planned before it got here.
     finish_jobs();
-    std::fflush(stdout);
+    flush_standard_output();
     std::fputs("STACK OVERFLOW, INCREASE STACK SIZE\n", stderr);
     std::exit(100);
 }

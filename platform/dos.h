@@ -58,6 +58,26 @@ struct DosDirEntry {
 // form once.
 std::vector<DosDirEntry> dos_search_directory();
 
+// A file's state before something may change it (a command making its
+// target), to tell afterwards whether it was created or changed. Taken by
+// the exact name alone, so it costs one look at the file.
+struct DosFileMark {
+    std::string path;                    // the DOS path as a POSIX path
+    std::optional<std::int64_t> mtime;   // its modification time (ns), when it existed
+    std::int64_t taken_at = 0;           // when the mark was taken (ns, file-system clock)
+};
+DosFileMark dos_mark_file(std::string_view dos_path);
+
+// The POSIX path of the entry the DOS path (the one marked) names now, when
+// that entry was created or changed since the mark: the marked file with
+// another modification time, or it or an entry of the same DOS form that
+// appeared or changed after the mark was taken. nullopt otherwise.
+std::optional<std::string> dos_changed_since(std::string_view dos_path, const DosFileMark& mark);
+
+// Deletes the file a DOS path names (never a directory). The POSIX path of
+// the entry deleted, or nullopt when there was none or it could not be.
+std::optional<std::string> dos_delete(std::string_view dos_path);
+
 // DOS time and date words of a modification time (seconds since the epoch),
 // in local time, seconds halved, clamped to 1980-01-01 .. 2043-12-31 23:59:58.
 void dos_time_words(std::int64_t mtime, std::uint16_t& time, std::uint16_t& date);
@@ -76,6 +96,10 @@ constexpr std::uint8_t DOS_ATTR_ARCHIVE = 0x20;
 
 // Opens an existing file for reading; directories are refused. A handle or -1.
 int dos_open_read(std::string_view dos_path);
+
+// The same, for a handle this program keeps for itself: started programs do
+// not inherit it (close-on-exec from the start). A handle or -1.
+int dos_open_read_kept(std::string_view dos_path);
 
 // Opens an existing file for writing, keeping its contents. A handle or -1.
 int dos_open_write(std::string_view dos_path);
@@ -114,7 +138,9 @@ bool dos_is_program_file(std::string_view dos_path);
 // command entry "=..." as it stands), and waits for it. A file the system
 // refuses as not executable in its format but marked executable runs through
 // /bin/sh. Standard output and error are flushed first; the child starts with
-// SIGINT at its default action, and this process ignores SIGINT while it runs.
+// SIGINT at its default action (ignored when this process inherited it
+// ignored), and this process ignores SIGINT while it runs. SIGCHLD is set to
+// its default action before the first program starts.
 // -1 when the program cannot be started, else its return word.
 int dos_exec(std::string_view program_path, const std::vector<std::string>& argv,
              const std::vector<std::string>& env);
@@ -142,17 +168,38 @@ const std::vector<std::string>& dos_environment();
 std::optional<std::string> dos_getenv(std::string_view name);
 
 // Installs the break handler: SIGINT ends the process at once with status
-// 255, nothing flushed. It stays for the whole run.
+// 255, nothing flushed, except while a program started by dos_exec runs (the
+// break is that program's). A SIGINT inherited as ignored stays ignored.
+// SIGCHLD gets its default action. It stays for the whole run.
 void dos_catch_break();
+
+// From now on SIGTERM, SIGHUP and SIGQUIT that reach this process while a
+// program started by dos_exec runs are passed on to that program (at other
+// times they act as they did; inherited as ignored, they stay ignored).
+// dos_exec still returns when the program ends; dos_ending_signal() then
+// gives the signal, and the caller, once it has dealt with the command,
+// ends with dos_end_by_signal.
+void dos_pass_ending_signals();
+
+// The signal passed on to a program so far, or 0.
+int dos_ending_signal();
+
+// Ends the process by sig as its default action does, standard output
+// flushed first.
+[[noreturn]] void dos_end_by_signal(int sig);
+
+// True when a return word tells of a program ended by SIGINT, SIGTERM,
+// SIGHUP or SIGQUIT: a command interrupted.
+bool dos_interrupted(int return_word);
 
 // ---- Programs running side by side -----------------------------------------
 //
 // For make -j: a program started with dos_start runs while this process goes
 // on. What it writes to a collected standard handle goes through a pipe and
 // comes back from dos_wait_any once the program has ended. While any such
-// program runs, this process ignores SIGINT (the program receives it, as
-// under dos_exec), and SIGTERM, SIGHUP and SIGQUIT are passed on to every
-// running program and kept for dos_ending_signal.
+// program runs, signals are dealt with as while a program of dos_exec runs:
+// a break is the programs', and SIGTERM, SIGHUP and SIGQUIT (after
+// dos_pass_ending_signals) are passed on to every one of them.
 
 // At most this many programs started with dos_start run at once.
 constexpr int DOS_MAX_CHILDREN = 64;
@@ -205,24 +252,9 @@ bool dos_wait_any(DosEnded& ended);
 // Programs started with dos_start that dos_wait_any has not given back.
 int dos_running();
 
-// SIGTERM, SIGHUP or SIGQUIT if one reached this process while programs
-// started with dos_start ran, else 0.
-int dos_ending_signal();
-
-// Ends this process by sig, its default action restored first.
-[[noreturn]] void dos_end_by_signal(int sig);
-
 // True when the two handles refer to the same file (a terminal, a pipe, a
 // file given twice), so that what goes to either keeps one order.
 bool dos_same_file(int a, int b);
 
 // The number of processors online (at least 1).
 int dos_processor_count();
-
-// The modification time (nanoseconds since the epoch) of the entry a DOS
-// path names (links followed), or nullopt when there is none.
-std::optional<std::int64_t> dos_modification_time(std::string_view dos_path);
-
-// Removes the entry a DOS path names; its POSIX path, or nullopt when it
-// could not be removed.
-std::optional<std::string> dos_remove(std::string_view dos_path);

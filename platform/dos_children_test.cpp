@@ -145,14 +145,15 @@ TEST(DosChildren, RefusalsAndScriptsWithoutInterpreterLine) {
     EXPECT_EQ(joined(ended.output, 1), "script a b\n");
 }
 
-TEST(DosChildren, FileTimesAndRemoval) {
+TEST(DosChildren, SameFileAndProcessors) {
     TempDir dir;
-    dir.write("Target.O", "x", 1600000000);
-    EXPECT_EQ(dos_modification_time(dir.file("target.o")), std::int64_t{1600000000} * 1000000000);
-    EXPECT_EQ(dos_modification_time(dir.file("missing")), std::nullopt);
-    EXPECT_EQ(dos_remove(dir.file("TARGET.O")), dir.file("Target.O"));
-    EXPECT_FALSE(dir.exists("Target.O"));
-    EXPECT_EQ(dos_remove(dir.file("target.o")), std::nullopt);
+    int a = dos_create(dir.file("a")), b = dos_open_write(dir.file("a")), c = dos_create(dir.file("c"));
+    EXPECT_TRUE(dos_same_file(a, b));
+    EXPECT_FALSE(dos_same_file(a, c));
+    EXPECT_FALSE(dos_same_file(a, -1));
+    dos_close(a);
+    dos_close(b);
+    dos_close(c);
     EXPECT_GE(dos_processor_count(), 1);
 }
 
@@ -164,8 +165,8 @@ protected:
 };
 
 int signals_while_running(const TempDir& dir) {
-    struct sigaction before {};
-    sigaction(SIGINT, nullptr, &before);
+    dos_catch_break();
+    dos_pass_ending_signals();
     auto waiting = [&](const char* ready) {
         return "trap 'exit 9' TERM; : >" + dir.file(ready) +
                "; i=0; while [ $i -lt 3000 ]; do sleep 0.01; i=$((i+1)); done";
@@ -173,19 +174,13 @@ int signals_while_running(const TempDir& dir) {
     int a = start_sh(waiting("a")), b = start_sh(waiting("b"));
     if (a <= 0 || b <= 0) return 1;
     for (int i = 0; i < 3000 && !(dir.exists("a") && dir.exists("b")); ++i) usleep(10000);
-    struct sigaction during {};
-    sigaction(SIGINT, nullptr, &during);
-    if (during.sa_handler != SIG_IGN) return 2;
-    // A SIGINT for this process alone is not its own while programs run.
+    // A break for this process alone is not its own while programs run.
     raise(SIGINT);
     // SIGTERM goes on to every running program and is kept.
     raise(SIGTERM);
     std::map<int, DosEnded> all = wait_all();
     if (all[a].return_word != 9 || all[b].return_word != 9) return 3;
     if (dos_ending_signal() != SIGTERM) return 4;
-    struct sigaction after {};
-    sigaction(SIGINT, nullptr, &after);
-    if (after.sa_handler != before.sa_handler) return 5;
     dos_end_by_signal(SIGTERM);
 }
 
@@ -199,6 +194,7 @@ TEST_F(DosChildSignals, IgnoredOnEntryStaysIgnored) {
     EXPECT_EXIT(
         {
             signal(SIGHUP, SIG_IGN);
+            dos_pass_ending_signals();
             int id = start_sh("kill -HUP $$; exit 4");
             DosEnded ended;
             std::_Exit(id > 0 && dos_wait_any(ended) && ended.return_word == 4 ? 0 : 1);

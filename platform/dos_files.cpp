@@ -337,6 +337,47 @@ bool dos_find_first(std::string_view dos_path, DosFileInfo& info) {
     return true;
 }
 
+namespace {
+
+std::int64_t nanoseconds(const timespec& t) { return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec; }
+
+}  // namespace
+
+DosFileMark dos_mark_file(std::string_view dos_path) {
+    DosFileMark mark;
+    mark.path = dos_posix_path(dos_path);
+    // The coarse clock is the one file times come from: a file changed after
+    // this moment has a status-change time no earlier than it.
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    mark.taken_at = nanoseconds(now);
+    struct stat st;
+    if (stat(mark.path.c_str(), &st) == 0) mark.mtime = nanoseconds(st.st_mtim);
+    return mark;
+}
+
+std::optional<std::string> dos_changed_since(std::string_view dos_path, const DosFileMark& mark) {
+    std::optional<std::string> path = dos_lookup(dos_path);
+    struct stat st;
+    if (!path || stat(path->c_str(), &st) != 0) return std::nullopt;
+    if (*path == mark.path) {
+        if (!mark.mtime || *mark.mtime != nanoseconds(st.st_mtim)) return path;
+        return std::nullopt;
+    }
+    // Another entry of the same form, which the exact look did not see: the
+    // status-change time, which no program can set, says whether it is new.
+    if (nanoseconds(st.st_ctim) >= mark.taken_at) return path;
+    return std::nullopt;
+}
+
+std::optional<std::string> dos_delete(std::string_view dos_path) {
+    std::optional<std::string> path = dos_lookup(dos_path);
+    struct stat st;
+    if (!path || lstat(path->c_str(), &st) != 0 || S_ISDIR(st.st_mode) || unlink(path->c_str()) != 0)
+        return std::nullopt;
+    return path;
+}
+
 std::vector<DosDirEntry> dos_search_directory() {
     std::vector<DosDirEntry> entries;
     DIR* dir = opendir(".");

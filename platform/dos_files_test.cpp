@@ -5,7 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
+#include <vector>
 #include <ctime>
 #include <optional>
 #include <string>
@@ -129,6 +132,36 @@ TEST(DosLookup, NamesWithoutADosShapeMatchOnlyExactly) {
         dir.set_mtime(".", utc(2000, 1, 1, 0, 0, 0));  // the second round through a trusted index
     }
     EXPECT_EQ(dos_create_path(d + "/title.ptx"), d + "/title.ptx");
+}
+
+// A mark tells whether a file was created or changed after it was taken,
+// under its exact name or another of the same DOS form.
+TEST(DosFileMark, TellsCreatedAndChangedFromUntouched) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> before;  // files present (old) when the mark is taken
+        std::vector<std::string> after;   // files then written
+        std::optional<std::string> changed;
+    } cases[] = {
+        {"untouched", {"t.o"}, {}, "-"},
+        {"rewritten", {"t.o"}, {"t.o"}, "t.o"},
+        {"created", {}, {"t.o"}, "t.o"},
+        {"still_missing", {}, {"other.o"}, "-"},
+        {"other_case_untouched", {"T.O"}, {}, "-"},
+        {"other_case_created", {}, {"T.O"}, "T.O"},
+        {"other_case_rewritten", {"T.O"}, {"T.O"}, "T.O"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        for (const auto& f : c.before) dir.write(f, "old", utc(2000, 1, 1, 0, 0, 0));
+        // Status-change times of the old files safely before the mark.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        DosFileMark mark = dos_mark_file(dir.file("t.o"));
+        for (const auto& f : c.after) dir.write(f, "new");
+        std::optional<std::string> changed = dos_changed_since(dir.file("t.o"), mark);
+        EXPECT_EQ(changed.value_or("-"), *c.changed == "-" ? "-" : dir.file(*c.changed));
+    }
 }
 
 TEST(DosLookup, RelativeNamesAndFilesCreatedLater) {

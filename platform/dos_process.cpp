@@ -1,9 +1,12 @@
 // Handles, program start, the command interpreter, the start-up environment
 // and the break handler, on POSIX.
 #include "platform/dos.h"
+#include "platform/failures.h"
+#include "platform/signals.h"
 #include "platform/spawn.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -48,40 +51,185 @@ std::vector<char*> pointers(const std::vector<std::string>& strings) {
     return result;
 }
 
+// The programs running (started by dos_exec or dos_start), and whether one
+// is being started, for the signal handlers. Handlers are set up once; per
+// program nothing but this changes.
+pid_t running_pids[DOS_MAX_CHILDREN];
+volatile sig_atomic_t running_count = 0;
+volatile sig_atomic_t starting = 0;
+// SIGTERM, SIGHUP or SIGQUIT passed on to the programs, or 0.
+volatile sig_atomic_t passed_signal = 0;
+// Set by dos_catch_break: a break while no program runs ends with 255.
+volatile sig_atomic_t break_ends_with_255 = 0;
+pid_t own_pid = 0;
+
+bool programs_running() { return running_count > 0 || starting != 0; }
+
+// In a handler: the signal, raised again and held back while the handler
+// runs, takes its default action once the handler returns.
+void take_default_action(int sig) {
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+// A child started with vfork runs the handlers until execve: there the
+// signal is simply the child's own.
+bool in_child() { return getpid() != own_pid; }
+
+void break_handler(int sig) {
+    if (in_child()) return take_default_action(sig);
+    // While a program runs the break is its own: from the terminal it has
+    // reached the program as well.
+    if (programs_running()) return;
+    if (break_ends_with_255) _exit(255);
+    take_default_action(sig);
+}
+
+void passing_handler(int sig) {
+    if (in_child()) return take_default_action(sig);
+    if (!programs_running()) return take_default_action(sig);
+    passed_signal = sig;
+    for (sig_atomic_t i = 0; i < running_count; ++i) kill(running_pids[i], sig);
+}
+
+// Changes to the list the handlers walk, with the signals they take held.
+void add_running(pid_t pid) {
+    SignalsHeld held(requested_ending_signals());
+    running_pids[running_count] = pid;
+    running_count = running_count + 1;
+}
+
+}  // namespace
+
+// Once per process, before the first program starts: waiting must work
+// whatever SIGCHLD was inherited as, and a break while a program runs is the
+// program's. A SIGINT inherited as ignored (a background job) stays ignored,
+// for this process and the programs it starts.
+void prepare_signals() {
+    static bool prepared = false;
+    if (prepared) return;
+    prepared = true;
+    own_pid = getpid();
+    // A forked copy (not a vfork child) is a process of its own, without
+    // programs of its own yet.
+    pthread_atfork(nullptr, nullptr, [] {
+        own_pid = getpid();
+        running_count = 0;
+    });
+    signal(SIGCHLD, SIG_DFL);
+    if (!signal_ignored(SIGINT)) catch_signal(SIGINT, break_handler);
+}
+
+namespace {
+
+// Starts file with handles[i] (or this process's own, where -1) as its
+// standard handle i. 0 or an errno value. vfork and execve directly:
+// posix_spawn resets every signal's action in the child, a hundred system
+// calls per command. The child needs no signal work of its own: execve gives
+// caught signals their default action and keeps ignored ones ignored.
+int spawn(pid_t& pid, const char* file, char* const* argv, char* const* envp, const int handles[3]) {
+    // The child shares memory until execve: it writes only this, and calls
+    // only async-signal-safe functions.
+    volatile int exec_error = 0;
+    starting = 1;
+    pid_t child = vfork();
+    if (child == 0) {
+        // A handle below 3 could be overwritten by an earlier one of the
+        // three: each such moves out of the way first.
+        int from[3];
+        for (int i = 0; i < 3; ++i) {
+            from[i] = handles[i];
+            if (from[i] >= 0 && from[i] < 3 && from[i] != i) from[i] = fcntl(from[i], F_DUPFD, 3);
+        }
+        for (int i = 0; i < 3; ++i) {
+            if (from[i] == i)
+                fcntl(i, F_SETFD, 0);
+            else if (from[i] >= 0)
+                dup2(from[i], i);
+        }
+        execve(file, argv, envp);
+        exec_error = errno;
+        _exit(127);
+    }
+    int rc = child < 0 ? errno : 0;
+    if (child > 0 && exec_error != 0) {
+        rc = exec_error;
+        int status;
+        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    if (rc == 0) {
+        add_running(child);
+        // A signal to pass on that came while the program was being started.
+        if (int sig = passed_signal) kill(child, sig);
+    }
+    starting = 0;
+    pid = child;
+    return rc;
+}
+
+}  // namespace
+
+bool executable_file(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+pid_t spawn_program(const std::string& path, char* const* argv, char* const* envp, const int handles[3]) {
+    prepare_signals();
+    pid_t pid = -1;
+    int rc = spawn(pid, path.c_str(), argv, envp, handles);
+    if (rc == ENOEXEC && executable_file(path)) {
+        // As POSIX shells do: an executable file the kernel cannot load is a
+        // shell script. "./" keeps a name beginning with '-' from being an option.
+        std::string script = path.find('/') == std::string::npos ? "./" + path : path;
+        std::vector<char*> sh_argv{const_cast<char*>("/bin/sh"), script.data()};
+        for (char* const* arg = argv[0] ? argv + 1 : argv; *arg; ++arg) sh_argv.push_back(*arg);
+        sh_argv.push_back(nullptr);
+        rc = spawn(pid, "/bin/sh", sh_argv.data(), envp, handles);
+    }
+    if (rc != 0) {
+        errno = rc;
+        return -1;
+    }
+    return pid;
+}
+
+void program_ended(pid_t pid) {
+    SignalsHeld held(requested_ending_signals());
+    for (sig_atomic_t i = 0; i < running_count; ++i) {
+        if (running_pids[i] != pid) continue;
+        running_pids[i] = running_pids[running_count - 1];
+        running_count = running_count - 1;
+        return;
+    }
+}
+
+namespace {
+
 // Starts path and waits; the return word, or -1 when it cannot be started.
 int start_and_wait(const std::string& path, const std::vector<std::string>& argv,
                    const std::vector<std::string>& env) {
-    std::fflush(nullptr);
-
-    // SIGINT belongs to the child while it runs; ignoring it here before the
-    // start leaves no moment in which a break ends this process instead.
-    struct sigaction ignore {}, saved {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    sigaction(SIGINT, &ignore, &saved);
+    flush_standard_output();
+    std::fflush(stderr);
 
     const int own_handles[3] = {-1, -1, -1};
     pid_t pid = spawn_program(path, pointers(argv).data(), pointers(env).data(), own_handles);
-    int result = -1;
-    if (pid > 0) {
-        int status = 0;
-        pid_t got;
-        do {
-            got = waitpid(pid, &status, 0);
-        } while (got < 0 && errno == EINTR);
-        if (got == pid) result = dos_return_word(status);
-    }
-    int saved_errno = errno;
-    sigaction(SIGINT, &saved, nullptr);
-    errno = saved_errno;
-    return result;
+    if (pid < 0) return -1;
+    int status = 0;
+    pid_t got;
+    do {
+        got = waitpid(pid, &status, 0);
+    } while (got < 0 && errno == EINTR);
+    program_ended(pid);
+    return got == pid ? dos_return_word(status) : -1;
 }
-
-void break_handler(int) { _exit(255); }
 
 }  // namespace
 
 int dos_open_read(std::string_view dos_path) { return open_existing(dos_path, O_RDONLY); }
+
+int dos_open_read_kept(std::string_view dos_path) { return open_existing(dos_path, O_RDONLY | O_CLOEXEC); }
 
 int dos_open_write(std::string_view dos_path) { return open_existing(dos_path, O_WRONLY); }
 
@@ -185,8 +333,30 @@ std::optional<std::string> dos_getenv(std::string_view name) {
 }
 
 void dos_catch_break() {
-    struct sigaction action {};
-    action.sa_handler = break_handler;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
+    break_ends_with_255 = 1;
+    prepare_signals();
+}
+
+void dos_pass_ending_signals() {
+    prepare_signals();
+    for (int sig : {SIGTERM, SIGHUP, SIGQUIT})
+        if (!signal_ignored(sig)) catch_signal(sig, passing_handler);
+}
+
+int dos_ending_signal() { return passed_signal; }
+
+void dos_end_by_signal(int sig) {
+    flush_standard_output();
+    signal(sig, SIG_DFL);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, sig);
+    sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    raise(sig);
+    _exit(128 + sig);
+}
+
+bool dos_interrupted(int return_word) {
+    return return_word == 0x100 || return_word == 0x200 + SIGTERM || return_word == 0x200 + SIGHUP ||
+           return_word == 0x200 + SIGQUIT;
 }

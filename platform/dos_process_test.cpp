@@ -232,10 +232,11 @@ int break_during_child() {
 
 TEST_F(DosStartup, BreakGoesToTheChildWhileItRuns) {
     EXPECT_EXIT(std::_Exit(break_during_child()), ::testing::ExitedWithCode(255), "");
+    // Ignored, as a background job inherits it: ignored for the child too.
     EXPECT_EXIT(
         {
             signal(SIGINT, SIG_IGN);
-            std::_Exit(dos_exec("/bin/sh", sh("kill -INT $$; exit 5"), {}) == 0x100 ? 0 : 1);
+            std::_Exit(dos_exec("/bin/sh", sh("kill -INT $$; exit 5"), {}) == 5 ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }

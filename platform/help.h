@@ -5,10 +5,13 @@
 #include <string_view>
 #include <vector>
 
+// "PROGRAM (dostools) VERSION" and a line end: what --version prints.
+std::string version_line(std::string_view program);
+
 // When args (word 0 the program's name) is exactly {name, "--help"} or
-// {name, "--version"}, writes usage, or "PROGRAM (dostools) VERSION", on
-// standard output and ends the program with status 0; a failed write is
-// reported on standard error and ends it with failure_status. Any other
-// argument list returns at once, so the program's own paths stay as they are.
+// {name, "--version"}, writes usage, or the version line, on standard output
+// and ends the program with status 0; a failed write is reported on standard
+// error and ends it with failure_status. Any other argument list returns at
+// once, so the program's own paths stay as they are.
 void answer_help_request(const std::vector<std::string>& args, std::string_view program,
                          std::string_view usage, int failure_status = 1);

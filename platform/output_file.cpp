@@ -1,9 +1,9 @@
 #include "platform/output_file.h"
 
 #include "platform/dos.h"
+#include "platform/signals.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -50,50 +50,23 @@ int follow_links(std::string& path) {
     }
 }
 
-// The temporary file that a signal must not leave behind, while there is one.
+// The temporary file that a signal or exit() must not leave behind, while
+// there is one.
 const char* volatile temporary_to_remove = nullptr;
-constexpr int ENDING_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-struct sigaction previous_actions[NSIG];
 
-void remove_temporary_and_end(int sig) {
+void remove_temporary(int) {
     if (const char* path = temporary_to_remove) unlink(path);
-    // The disposition met at start then ends the program by the same signal.
-    sigaction(sig, &previous_actions[sig], nullptr);
-    raise(sig);
 }
 
-void install_signal_handlers() {
-    static bool installed = false;
-    if (installed) return;
-    installed = true;
-    for (int sig : ENDING_SIGNALS) {
-        struct sigaction current {};
-        sigaction(sig, nullptr, &current);
-        if (current.sa_handler == SIG_IGN) continue;  // stays ignored, as inherited
-        struct sigaction action {};
-        action.sa_handler = remove_temporary_and_end;
-        sigemptyset(&action.sa_mask);
-        sigaction(sig, &action, &previous_actions[sig]);
-    }
+void remove_temporary_at_exit() { remove_temporary(0); }
+
+void prepare_removal() {
+    static bool prepared = false;
+    if (prepared) return;
+    prepared = true;
+    clean_up_on(requested_ending_signals(), remove_temporary);
+    std::atexit(remove_temporary_at_exit);
 }
-
-// Holds the ending signals back while the temporary file comes and goes, so
-// that a handler never sees a name half registered.
-class SignalsHeld {
-public:
-    SignalsHeld() {
-        sigset_t held;
-        sigemptyset(&held);
-        for (int sig : ENDING_SIGNALS) sigaddset(&held, sig);
-        sigprocmask(SIG_BLOCK, &held, &saved_);
-    }
-    ~SignalsHeld() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
-    SignalsHeld(const SignalsHeld&) = delete;
-    SignalsHeld& operator=(const SignalsHeld&) = delete;
-
-private:
-    sigset_t saved_;
-};
 
 bool writable_regular_file(const struct stat& st, const std::string& path) {
     return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0 && access(path.c_str(), W_OK) == 0;
@@ -149,7 +122,7 @@ OutputFile::~OutputFile() { discard(); }
 // A temporary file beside the destination, with the mode, owner and group
 // the result must have. 0 or an errno (EPERM: the owner cannot be kept).
 int OutputFile::open_replacement(const struct stat* existing) {
-    install_signal_handlers();
+    prepare_removal();
     // A leading dot keeps the temporary file out of directory scans; the
     // name is cut so that a destination name of the longest length still
     // leaves room for the temporary one.
@@ -157,7 +130,7 @@ int OutputFile::open_replacement(const struct stat* existing) {
     temporary_ = directory_of(destination_) + "/." + kept_name + ".XXXXXX";
     int fd;
     {
-        SignalsHeld held;
+        SignalsHeld held(requested_ending_signals());
         fd = mkstemp(temporary_.data());
         if (fd >= 0) temporary_to_remove = temporary_.c_str();
     }
@@ -221,7 +194,7 @@ void OutputFile::discard() {
         file_ = nullptr;
     }
     if (!temporary_.empty()) {
-        SignalsHeld held;
+        SignalsHeld held(requested_ending_signals());
         unlink(temporary_.c_str());
         temporary_to_remove = nullptr;
         temporary_.clear();
@@ -257,7 +230,7 @@ bool OutputFile::commit() {
         return false;
     }
     if (!temporary_.empty()) {
-        SignalsHeld held;
+        SignalsHeld held(requested_ending_signals());
         if (rename(temporary_.c_str(), destination_.c_str()) != 0) {
             fail(errno);
             unlink(temporary_.c_str());

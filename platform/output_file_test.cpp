@@ -169,7 +169,6 @@ TEST(OutputFile, EndingSignalRemovesTheTemporaryFile) {
         if (child == 0) {
             struct rlimit no_core {0, 0};
             setrlimit(RLIMIT_CORE, &no_core);
-            signal(sig, SIG_DFL);
             OutputFile out(dir.file("out.ptx"));
             out.write(std::string(10000, 'x'));
             raise(sig);
@@ -181,4 +180,43 @@ TEST(OutputFile, EndingSignalRemovesTheTemporaryFile) {
         EXPECT_EQ(dir.files(), (std::vector<std::string>{"out.ptx"}));
         EXPECT_EQ(dir.read("out.ptx"), "old");
     }
+}
+
+TEST(OutputFile, FailuresAreReportedAndLeaveNothingBehind) {
+    TempDir dir;
+    OutputFile missing_dir(dir.file("no/such/dir.txt"));
+    EXPECT_FALSE(missing_dir.is_open());
+    EXPECT_FALSE(missing_dir.write("x"));
+    EXPECT_FALSE(missing_dir.commit());
+    EXPECT_EQ(missing_dir.error(), "No such file or directory");
+
+    dir.mkdir("target.ptx");
+    dir.write("target.ptx/inside", "i");
+    OutputFile onto_dir(dir.file("target.ptx"));
+    EXPECT_FALSE(onto_dir.is_open());
+    EXPECT_FALSE(onto_dir.commit());
+    EXPECT_EQ(onto_dir.error(), "Is a directory");
+    EXPECT_EQ(dir.files(), (std::vector<std::string>{"target.ptx"}));
+}
+
+TEST(OutputFile, ReadOnlyFileIsNotReplaced) {
+    TempDir dir;
+    dir.write("locked.ptx", "old");
+    chmod(dir.file("locked.ptx").c_str(), 0444);
+    OutputFile out(dir.file("LOCKED.PTX"));
+    EXPECT_FALSE(out.write("new"));
+    EXPECT_FALSE(out.commit());
+    EXPECT_EQ(out.error(), "Permission denied");
+    EXPECT_EQ(dir.read("locked.ptx"), "old");
+    EXPECT_EQ(dir.files(), (std::vector<std::string>{"locked.ptx"}));
+}
+
+TEST(OutputFile, NameAsLongAsTheSystemAllows) {
+    TempDir dir;
+    const std::string name(255, 'n');
+    OutputFile out(dir.file(name));
+    EXPECT_TRUE(out.write("x"));
+    ASSERT_TRUE(out.commit()) << out.error();
+    EXPECT_EQ(dir.read(name), "x");
+    EXPECT_EQ(dir.files(), (std::vector<std::string>{name}));
 }

@@ -22,6 +22,8 @@
 
 #include "platform/cp437.h"
 #include "platform/dos.h"
+#include "platform/signals.h"
+#include "platform/failures.h"
 
 // term.h defines macros with common names (lines, columns...): keep it last.
 #include <term.h>
@@ -173,7 +175,7 @@ std::string attribute_sequence(const Terminal& t, std::uint8_t attr, bool monoch
 
 void put(const std::string& s) {
     std::fwrite(s.data(), 1, s.size(), stdout);
-    std::fflush(stdout);
+    flush_standard_output();
 }
 
 int terminal_rows() {
@@ -184,42 +186,77 @@ int terminal_rows() {
 
 std::array<std::uint8_t, SCREEN_BYTES> mono_memory, colour_memory;
 
-// Terminal state to give back on a fatal signal as well as on the way out.
+// Terminal state to give back when a signal ends or stops the program, as
+// well as on the way out, and to take up again when it continues.
 termios saved_mode;
+termios raw_mode;
 volatile sig_atomic_t raw_active = 0;
 volatile sig_atomic_t cursor_hidden = 0;
-char cnorm_copy[64];
-std::size_t cnorm_length = 0;
-struct sigaction previous_actions[NSIG];
-bool handlers_installed = false;
-constexpr int RESTORE_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
-void restore_terminal_on_signal(int sig) {
-    if (raw_active) tcsetattr(0, TCSANOW, &saved_mode);
-    if (cursor_hidden && cnorm_length > 0) {
-        ssize_t ignored = write(1, cnorm_copy, cnorm_length);
+// A terminal sequence kept where a signal handler can write it.
+struct Sequence {
+    char bytes[64];
+    std::size_t length = 0;
+    void set(const std::string& s) {
+        length = std::min(s.size(), sizeof bytes);
+        std::memcpy(bytes, s.data(), length);
+    }
+    void write_out() const {
+        if (length == 0) return;
+        ssize_t ignored = write(1, bytes, length);
         (void)ignored;
     }
-    // The previous disposition then deals with the signal as it would have.
-    sigaction(sig, &previous_actions[sig], nullptr);
+};
+Sequence show_cursor, hide_cursor;
+bool handlers_installed = false;
+// Held back while the terminal is given back for good, so that it is not
+// taken up again halfway.
+constexpr int STOP_AND_CONTINUE[] = {SIGTSTP, SIGTTIN, SIGTTOU, SIGCONT};
+
+void restore_terminal(int) {
+    if (raw_active) tcsetattr(0, TCSANOW, &saved_mode);
+    if (cursor_hidden) show_cursor.write_out();
+}
+
+void resume_terminal() {
+    if (raw_active) tcsetattr(0, TCSANOW, &raw_mode);
+    if (cursor_hidden) hide_cursor.write_out();
+}
+
+// A stop gives the terminal back to the shell for as long as the program is
+// stopped; the program stops only once that is done.
+void catch_stop(int sig) {
+    int saved_errno = errno;
+    restore_terminal(sig);
+    signal(sig, SIG_DFL);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, sig);
+    sigset_t saved;
+    sigprocmask(SIG_UNBLOCK, &only, &saved);
     raise(sig);
+    // Continued (or not stopped at all, in an orphaned process group).
+    sigprocmask(SIG_SETMASK, &saved, nullptr);
+    catch_signal(sig, catch_stop);
+    resume_terminal();
+    errno = saved_errno;
+}
+
+// Also after SIGSTOP, which cannot be caught.
+void catch_continue(int) {
+    int saved_errno = errno;
+    resume_terminal();
+    errno = saved_errno;
 }
 
 void install_restore_handlers() {
     if (handlers_installed) return;
     handlers_installed = true;
-    std::string cnorm = terminal().cnorm;
-    cnorm_length = std::min(cnorm.size(), sizeof cnorm_copy);
-    std::memcpy(cnorm_copy, cnorm.data(), cnorm_length);
-    for (int sig : RESTORE_SIGNALS) {
-        struct sigaction current {};
-        sigaction(sig, nullptr, &current);
-        if (current.sa_handler == SIG_IGN) continue;
-        struct sigaction action {};
-        action.sa_handler = restore_terminal_on_signal;
-        sigemptyset(&action.sa_mask);
-        sigaction(sig, &action, &previous_actions[sig]);
-    }
+    show_cursor.set(terminal().cnorm);
+    hide_cursor.set(terminal().civis);
+    clean_up_on(all_ending_signals(), restore_terminal);
+    for (int sig : STOP_AND_CONTINUE)
+        if (!signal_ignored(sig)) catch_signal(sig, sig == SIGCONT ? catch_continue : catch_stop);
 }
 
 // Raw mode of the terminal on standard input for as long as it lives.
@@ -228,16 +265,17 @@ public:
     RawMode() {
         if (tcgetattr(0, &saved_mode) != 0) return;
         install_restore_handlers();
-        termios raw = saved_mode;
-        raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
-        raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | ISTRIP | BRKINT);
-        raw.c_cc[VMIN] = 1;
-        raw.c_cc[VTIME] = 0;
+        raw_mode = saved_mode;
+        raw_mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
+        raw_mode.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | ISTRIP | BRKINT);
+        raw_mode.c_cc[VMIN] = 1;
+        raw_mode.c_cc[VTIME] = 0;
         // TCSANOW keeps keys typed ahead, as the BIOS keyboard buffer does.
         raw_active = 1;
-        if (tcsetattr(0, TCSANOW, &raw) != 0) raw_active = 0;
+        if (tcsetattr(0, TCSANOW, &raw_mode) != 0) raw_active = 0;
     }
     ~RawMode() {
+        SignalsHeld held(STOP_AND_CONTINUE);
         if (raw_active) tcsetattr(0, TCSANOW, &saved_mode);
         raw_active = 0;
     }
@@ -392,13 +430,14 @@ void pc_set_cursor_shape(std::uint16_t shape) {
         cursor_hidden = 1;
         put(t.civis);
     } else {
+        SignalsHeld held(STOP_AND_CONTINUE);
         put(t.cnorm);
         cursor_hidden = 0;
     }
 }
 
 std::uint8_t pc_read_key() {
-    std::fflush(stdout);
+    flush_standard_output();
     if (isatty(0) != 1) {
         int c = read_byte(-1);
         return c < 0 ? 0 : static_cast<std::uint8_t>(c);

@@ -8,6 +8,7 @@
 
 #include "platform/cp437.h"
 #include "platform/dos.h"
+#include "platform/failures.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ void dos_type(std::string_view dos_path) {
         std::fputs("File not found - ", stdout);
         put_bytes(dos_path, terminal);
         std::fputs("\n", stdout);
-        std::fflush(stdout);
+        flush_standard_output();
         return;
     }
     char buffer[4096];
@@ -54,6 +55,6 @@ void dos_type(std::string_view dos_path) {
         put_bytes(std::string_view(buffer, end ? static_cast<std::size_t>(end - buffer) : size), terminal);
         if (end) break;
     }
-    std::fflush(stdout);
+    flush_standard_output();
     dos_close(fd);
 }

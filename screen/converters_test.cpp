@@ -152,3 +152,59 @@ TEST(Converters, ArbitraryBytesAfterTheHeaderRoundTrip) {
     }
     EXPECT_EQ(numbers, expected + "0}; /* terminator */");
 }
+
+// Every screen tool: a standard output that cannot be written is a failed
+// run with the reason on standard error, and memory exhaustion, wherever it
+// comes, the program's message; scrview then does not wait for a key.
+struct ToolRun {
+    std::string program;
+    std::vector<std::string> args;
+};
+
+const ToolRun TOOL_RUNS[] = {
+    {"scrpack", {"TITLE"}},
+    {"scrarray", {"TITLE"}},
+    {"scrlines", {"TITLE.BSV"}},  // the usage line
+    {"scrview", {"TITLE.BSV"}},
+};
+
+// Options for a tool in dir, with a dump to read and the key q to press.
+testing_support::RunOptions tool_options(const TempDir& dir) {
+    dir.write("TITLE.BSV", dump_of(filled_image()));
+    testing_support::RunOptions options;
+    options.cwd = dir.path();
+    options.env = testing_support::base_env();
+    options.input = "q";
+    return options;
+}
+
+TEST(ScreenTools, StandardOutputThatCannotBeWrittenIsAFailure) {
+    for (const ToolRun& t : TOOL_RUNS) {
+        SCOPED_TRACE(t.program);
+        TempDir dir;
+        testing_support::RunOptions options = tool_options(dir);
+        options.output_path = "/dev/full";
+        RunResult r = testing_support::run(testing_support::bin_path(t.program), t.args, options);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, t.program + ": write error on standard output: No space left on device\n");
+    }
+}
+
+TEST(ScreenTools, MemoryExhaustionIsReported) {
+    if (testing_support::sanitized_build()) GTEST_SKIP() << "sanitizer runtimes need the address space";
+    for (const ToolRun& t : TOOL_RUNS) {
+        SCOPED_TRACE(t.program);
+        TempDir dir;
+        testing_support::RunOptions options = tool_options(dir);
+        int success = t.program == "scrview" ? 'q' : t.program == "scrlines" ? 1 : 0;
+        RunResult r = testing_support::run_short_of_memory(testing_support::bin_path(t.program), t.args, options,
+                                                           success);
+        if (testing_support::failed_to_load(r)) continue;  // the loader needs the memory first here
+        // Before the input is named, or after.
+        EXPECT_TRUE(r.err == t.program + ": not enough memory\n" ||
+                    r.err == t.program + ": TITLE.BSV: not enough memory\n")
+            << r.err;
+        EXPECT_EQ(r.status, 1);
+        for (const std::string& name : dir.files()) EXPECT_NE(name[0], '.') << "temporary file " << name << " left";
+    }
+}

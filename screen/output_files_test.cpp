@@ -222,6 +222,7 @@ TEST(OutputFiles, FullFileSystemKeepsTheOldOutput) {
         {"scrpack", {"TITLE"}, "TITLE.PTX"},
         {"scrarray", {"TITLE"}, "TITLE.INC"},
         {"scrlines", {"TITLE.BSV", "TITLE.TXT"}, "TITLE.TXT"},
+        {"scrpng", {"TITLE.BSV"}, "TITLE.png"},
     };
     const std::string old_output = "old output \x1a\x00\xff\n";
     dir.write("small/TITLE.BSV", hello_dump());
@@ -248,5 +249,5 @@ TEST(OutputFiles, FullFileSystemKeepsTheOldOutput) {
     for (const auto& entry : std::filesystem::directory_iterator(mount_point))
         files.push_back(entry.path().filename().string());
     std::sort(files.begin(), files.end());
-    EXPECT_EQ(files, (std::vector<std::string>{"TITLE.BSV", "TITLE.INC", "TITLE.PTX", "TITLE.TXT", "filler"}));
+    EXPECT_EQ(files, (std::vector<std::string>{"TITLE.BSV", "TITLE.INC", "TITLE.PTX", "TITLE.TXT", "TITLE.png", "filler"}));
 }

@@ -1,6 +1,7 @@
 #include "screen/tools.h"
 
 #include "platform/dos.h"
+#include "platform/failures.h"
 #include "platform/help.h"
 #include "platform/output_file.h"
 #include "platform/startup.h"
@@ -9,7 +10,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <new>
 
 std::string dump_base_name(std::string_view argument) {
     return std::string(argument.substr(0, argument.find('.')));
@@ -70,7 +70,7 @@ ScreenFile read_screen_file(std::string_view dos_name, std::span<std::uint8_t> b
 }
 
 void report(std::string_view program, const std::string& message) {
-    std::fflush(stdout);
+    flush_standard_output();
     std::fprintf(stderr, "%.*s: %s\n", static_cast<int>(program.size()), program.data(), message.c_str());
 }
 
@@ -88,21 +88,6 @@ int read_dump_to_convert(std::string_view program, const char* title, const std:
         return REPORTED;
     }
     return 0;
-}
-
-int report_memory_failure(std::string_view program, const std::string& file_name,
-                          const std::function<int()>& body) {
-    try {
-        return body();
-    } catch (const std::bad_alloc&) {
-        std::fflush(stdout);
-        if (file_name.empty())
-            std::fprintf(stderr, "%.*s: not enough memory\n", static_cast<int>(program.size()), program.data());
-        else
-            std::fprintf(stderr, "%.*s: %s: not enough memory\n", static_cast<int>(program.size()),
-                         program.data(), file_name.c_str());
-        return 1;
-    }
 }
 
 int converter_main(int argc, char** argv, std::string_view program, std::string_view usage, void (*show_usage)(),

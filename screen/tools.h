@@ -2,6 +2,7 @@
 // messages, and the run of a converter (scrpack, scrarray).
 #pragma once
 
+#include "platform/failures.h"
 #include "screen/screen_formats.h"
 
 class OutputFile;
@@ -9,6 +10,7 @@ class OutputFile;
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <new>
 #include <span>
 #include <string>
 #include <string_view>
@@ -65,11 +67,25 @@ int read_dump_to_convert(std::string_view program, const char* title, const std:
 // The run of scrpack and scrarray: exactly one argument, else the usage
 // screen; convert(base) gives 0 or a result above. Exit status 0 only when
 // the output was written; the usage screen follows CANNOT_OPEN and
-// NOT_A_DUMP. Running out of memory is reported and ends with status 1.
-// usage is the text that --help prints.
+// NOT_A_DUMP. Running out of memory and a failed standard output are
+// reported and end with status 1. usage is the text that --help prints.
 int converter_main(int argc, char** argv, std::string_view program, std::string_view usage, void (*show_usage)(),
                    const std::function<int(const std::string& base)>& convert);
 
-// Runs body, reporting memory exhaustion for the file named (status 1).
-int report_memory_failure(std::string_view program, const std::string& file_name,
-                          const std::function<int()>& body);
+// Runs body as the whole of a screen tool's main: failures are reported as
+// report_failures_as does, and memory exhaustion names file_name once it is
+// set ("PROGRAM: FILE: not enough memory", status 1). A template, so that
+// nothing is allocated before the reports are set up.
+template <typename Body>
+int report_memory_failure(std::string_view program, const std::string& file_name, Body&& body) {
+    report_failures_as(program, 1);
+    report_memory_exhaustion_for(&file_name);
+    try {
+        int status = body();
+        report_memory_exhaustion_for(nullptr);  // file_name ends with this call
+        return status;
+    } catch (const std::bad_alloc&) {
+        // Thrown by a library that ran out (the heap itself reports at once).
+        report_memory_exhaustion();
+    }
+}

@@ -2,8 +2,8 @@
 # The screen tools on the bundled example screen:
 #   examples/screen/demo.sh [BUILD_DIR [OUTPUT_DIR]]   (default: build/, a new temporary directory)
 # makescreen writes DEMO.BSV, scrpack packs it to DEMO.PTX, scrarray writes
-# DEMO.INC, scrlines writes DEMO.TXT, and scrview shows the packed image until
-# a key is pressed. Without a terminal on standard input, a key is piped in.
+# DEMO.INC, scrlines writes DEMO.TXT, scrpng draws DEMO.png in the VGA look,
+# and scrview shows the packed image until a key is pressed. Without a terminal on standard input, a key is piped in.
 set -eu
 
 build=$(cd "${1:-$(dirname "$0")/../../build}" && pwd)
@@ -20,10 +20,11 @@ cd "$out"
 "$bin/scrpack" DEMO
 "$bin/scrarray" DEMO
 "$bin/scrlines" DEMO.BSV DEMO.TXT 25
+"$bin/scrpng" -9 DEMO.BSV
 
 echo
 echo "Files in $out:"
-ls -l DEMO.BSV DEMO.PTX DEMO.INC DEMO.TXT
+ls -l DEMO.BSV DEMO.PTX DEMO.INC DEMO.TXT DEMO.png
 echo
 echo "DEMO.INC begins:"
 head -n 3 DEMO.INC

@@ -1,4 +1,5 @@
 // scrlines: the characters of a screen dump's first rows as text lines.
+#include "platform/failures.h"
 #include "platform/help.h"
 #include "platform/output_file.h"
 #include "platform/startup.h"

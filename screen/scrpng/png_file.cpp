@@ -65,8 +65,9 @@ std::vector<std::uint8_t> encode_png(const Picture& picture, std::size_t scale) 
     for (std::size_t i = 0; i < CGA_PALETTE.size(); ++i)
         palette[i] = {CGA_PALETTE[i].red, CGA_PALETTE[i].green, CGA_PALETTE[i].blue};
     png_set_PLTE(png, info, palette, static_cast<int>(CGA_PALETTE.size()));
-    // Indexed pictures of flat colour compress best unfiltered.
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    // Flat colours compress best unfiltered; a scaled picture repeats each
+    // row, which the Up filter turns into zeros (a third of the size at 8).
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, scale > 1 ? PNG_FILTER_UP : PNG_FILTER_NONE);
     png_set_compression_level(png, 9);
     png_write_info(png, info);
     png_set_packing(png);

@@ -1,5 +1,7 @@
 // scrpng: a screen dump (.BSV) or packed text image (.PTX) as a PNG picture.
 #include "platform/dos.h"
+#include "platform/failures.h"
+#include "platform/help.h"
 #include "platform/output_file.h"
 #include "platform/startup.h"
 #include "screen/screen_formats.h"
@@ -30,7 +32,6 @@ const char USAGE[] =
     "      --help       show this text\n"
     "      --version    show the version\n"
     "See scrpng(1).\n";
-const char VERSION[] = "scrpng (dostools) 1.0.0\n";
 
 constexpr std::size_t MAX_SCALE = 8;
 // The longest code a writer makes: every byte of both planes a run pair of one.
@@ -51,13 +52,10 @@ int usage_error(const std::string& message) {
 }
 
 // Writes bytes to standard output; a failed write is reported (status 1).
+// A failed write is reported, and ends the program, by flush_standard_output.
 int write_standard_output(std::string_view bytes) {
-    errno = 0;
-    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout) != 0) {
-        int error = errno != 0 ? errno : EIO;
-        std::fprintf(stderr, "%s: write error on standard output: %s\n", PROGRAM, std::strerror(error));
-        return 1;
-    }
+    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+    flush_standard_output();
     return 0;
 }
 
@@ -73,47 +71,48 @@ std::optional<std::size_t> scale_of(std::string_view text) {
     return value;
 }
 
-std::string bad_scale(std::string_view text) {
-    return "bad scale " + std::string(text) + " (a whole number from 1 to " + std::to_string(MAX_SCALE) + ")";
-}
-
 // Reads the options (anywhere before "--") and the names. 0 when the request
-// is complete, -1 when --help or --version has been answered, else the
-// failure status (reported).
+// is complete, else the failure status (reported); --help and --version end
+// the program.
 int parse_arguments(const std::vector<std::string>& args, Request& request) {
     bool options_end = false;
-    for (std::size_t i = 1; i < args.size(); ++i) {
+    std::size_t i = 1;
+    // The scale of option: value, or without one the next argument.
+    auto take_scale = [&](std::string_view option, std::optional<std::string_view> value) {
+        const std::string range = "from 1 to " + std::to_string(MAX_SCALE);
+        if (!value) {
+            if (i + 1 == args.size()) return usage_error(std::string(option) + " needs a number " + range);
+            value = args[++i];
+        }
+        std::optional<std::size_t> scale = scale_of(*value);
+        if (!scale) return usage_error("bad scale " + std::string(*value) + " (a whole number " + range + ")");
+        request.scale = *scale;
+        return 0;
+    };
+    for (; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (options_end || arg.size() < 2 || arg[0] != '-') {
             request.names.push_back(arg);
         } else if (arg == "--") {
             options_end = true;
         } else if (arg.starts_with("--")) {
-            std::string_view name = arg, value;
-            bool has_value = false;
+            std::string_view name = arg;
+            std::optional<std::string_view> value;
             if (std::size_t equals = arg.find('='); equals != std::string::npos) {
                 name = std::string_view(arg).substr(0, equals);
                 value = std::string_view(arg).substr(equals + 1);
-                has_value = true;
             }
             if (name == "--scale") {
-                if (!has_value) {
-                    if (i + 1 == args.size()) return usage_error("--scale needs a number from 1 to 8");
-                    value = args[++i];
-                }
-                std::optional<std::size_t> scale = scale_of(value);
-                if (!scale) return usage_error(bad_scale(value));
-                request.scale = *scale;
-            } else if (has_value) {
+                if (int status = take_scale(name, value)) return status;
+            } else if (value) {
                 return usage_error("bad option " + arg);
             } else if (name == "--ice") {
                 request.picture.ice_colours = true;
             } else if (name == "--vga") {
                 request.picture.nine_wide = true;
-            } else if (name == "--help") {
-                return write_standard_output(USAGE) == 0 ? -1 : 1;
-            } else if (name == "--version") {
-                return write_standard_output(VERSION) == 0 ? -1 : 1;
+            } else if (name == "--help" || name == "--version") {
+                // Among other arguments too, answered as when alone.
+                answer_help_request({args[0], std::string(name)}, PROGRAM, USAGE);
             } else {
                 return usage_error("bad option " + arg);
             }
@@ -125,14 +124,9 @@ int parse_arguments(const std::vector<std::string>& args, Request& request) {
                 } else if (letter == '9') {
                     request.picture.nine_wide = true;
                 } else if (letter == 's') {
-                    std::string_view value = std::string_view(arg).substr(k + 1);
-                    if (value.empty()) {
-                        if (i + 1 == args.size()) return usage_error("-s needs a number from 1 to 8");
-                        value = args[++i];
-                    }
-                    std::optional<std::size_t> scale = scale_of(value);
-                    if (!scale) return usage_error(bad_scale(value));
-                    request.scale = *scale;
+                    std::optional<std::string_view> value;
+                    if (k + 1 < arg.size()) value = std::string_view(arg).substr(k + 1);
+                    if (int status = take_scale("-s", value)) return status;
                     break;
                 } else {
                     return usage_error(std::string("bad option -") + letter);
@@ -217,8 +211,7 @@ int main(int argc, char** argv) {
     std::string input_name;
     return report_memory_failure(PROGRAM, input_name, [&] {
         Request request;
-        int status = parse_arguments(startup_arguments(argc, argv), request);
-        if (status != 0) return status < 0 ? 0 : status;
+        if (int status = parse_arguments(startup_arguments(argc, argv), request)) return status;
         input_name = request.names[0];
         return convert(request);
     });

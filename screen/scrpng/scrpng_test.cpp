@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -240,7 +242,9 @@ TEST(Scrpng, OutputNameAndTheDosViewOfTheInput) {
         {"TITLE.BSV", {"TITLE.BSV"}, "TITLE.png"},
         {"TITLE.BSV", {"title.bsv"}, "title.png"},  // the DOS view finds TITLE.BSV
         {"title.ptx", {"title.ptx"}, "title.png"},
+        {"pic.old.bsv", {"pic.old.bsv"}, "pic.old.png"},  // no DOS shape: never taken for the input
         {"screen", {"screen"}, "screen.png"},
+        {".screen", {".screen"}, ".screen.png"},
         {"d.x/screen", {"d.x/screen"}, "d.x/screen.png"},
         {"TITLE.BSV", {"TITLE.BSV", "out.image"}, "out.image"},
         {"TITLE.BSV", {"--", "TITLE.BSV", "-i"}, "-i"},
@@ -278,6 +282,8 @@ TEST(Scrpng, BadInputAndBadCommandLinesAreReported) {
     } cases[] = {
         {"missing file", {"IN.BSV"}, std::nullopt, "scrpng: cannot open IN.BSV: No such file or directory\n"},
         {"a directory", {"."}, std::nullopt, "scrpng: cannot open .: Is a directory\n"},
+        {"a read error", {"/proc/self/mem", "OUT.PNG"}, std::nullopt,  // offset 0 is never mapped
+         "scrpng: cannot read /proc/self/mem: Input/output error\n"},
         {"empty file", {"IN.BSV"}, std::string(), "scrpng: IN.BSV: not a screen dump or packed text image\n"},
         {"one byte FD", {"IN.BSV"}, std::string("\xFD"), "scrpng: IN.BSV: not a screen dump or packed text image\n"},
         {"text", {"IN.BSV"}, std::string("hello\n"), "scrpng: IN.BSV: not a screen dump or packed text image\n"},
@@ -372,16 +378,39 @@ TEST(Scrpng, OutputThatCannotBeWrittenIsReported) {
     }
 }
 
-TEST(Scrpng, HelpAndVersion) {
+TEST(Scrpng, HelpAndVersionAmongOtherArgumentsToo) {
+    // Alone they are every program's; scrpng answers them anywhere.
+    for (const auto& args : std::vector<std::vector<std::string>>{{"--help"}, {"-9", "IN.BSV", "--help"}}) {
+        TempDir dir;
+        RunResult help = run_tool("scrpng", dir, args);
+        EXPECT_EQ(help.status, 0);
+        EXPECT_EQ(help.err, "");
+        EXPECT_EQ(help.out.substr(0, std::strlen(USAGE_LINE)), USAGE_LINE);
+        EXPECT_NE(help.out.find("  -s, --scale N    each pixel as an N x N square, N from 1 to 8\n"), std::string::npos);
+        EXPECT_EQ(dir.files(), std::vector<std::string>{});
+    }
     TempDir dir;
-    RunResult help = run_tool("scrpng", dir, {"--help"});
-    EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.err, "");
-    EXPECT_EQ(help.out.substr(0, std::strlen(USAGE_LINE)), USAGE_LINE);
-    EXPECT_NE(help.out.find("  -s, --scale N    each pixel as an N x N square, N from 1 to 8\n"), std::string::npos);
-    RunResult version = run_tool("scrpng", dir, {"--version"});
+    dir.write("IN.BSV", dump_of(filled_image()));
+    RunResult version = run_tool("scrpng", dir, {"IN.BSV", "--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.err, "");
     EXPECT_EQ(version.out.substr(0, 18), "scrpng (dostools) ");
-    EXPECT_EQ(dir.files(), std::vector<std::string>{});
+    EXPECT_EQ(dir.files(), std::vector<std::string>{"IN.BSV"});
 }
+
+#ifdef EXAMPLE_PICTURE
+// The README shows this picture; a change to the drawing must renew it
+// (the command is in the README).
+TEST(Scrpng, ReadmePictureIsTheExampleScreenAsDrawnNow) {
+    TempDir dir;
+    testing_support::RunOptions options;
+    options.cwd = dir.path();
+    ASSERT_EQ(testing_support::run(testing_support::bin_path("makescreen"), {"DEMO.BSV"}, options).status, 0);
+    RunResult r = run_tool("scrpng", dir, {"-9", "DEMO.BSV", "-"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::ifstream committed(EXAMPLE_PICTURE, std::ios::binary);
+    ASSERT_TRUE(committed) << EXAMPLE_PICTURE;
+    std::string picture((std::istreambuf_iterator<char>(committed)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(r.out == picture) << EXAMPLE_PICTURE << " differs from scrpng's picture of the example screen";
+}
+#endif

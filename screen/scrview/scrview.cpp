@@ -1,11 +1,10 @@
 // scrview: shows a screen dump or a packed text image on the text screen
 // (any other file as text), waits for a key and ends with its code.
 #include <cstdint>
-#include <cstdio>
-#include <new>
 #include <string>
 #include <vector>
 
+#include "platform/failures.h"
 #include "platform/help.h"
 #include "platform/pc.h"
 #include "platform/type.h"
@@ -35,6 +34,7 @@ bool show_image(const std::string& name, std::uint16_t screen_segment, std::vect
 }  // namespace
 
 int main(int argc, char** argv) {
+    report_failures_as("scrview", 1);
     std::vector<std::string> args = startup_arguments(argc, argv);
     answer_help_request(args, "scrview", USAGE);
 
@@ -43,13 +43,7 @@ int main(int argc, char** argv) {
     if (args.size() != 2) return 0;
     const std::string& name = args[1];
 
-    std::vector<std::uint8_t> buffer;
-    try {
-        buffer.assign(IMAGE_SIZE, 0);
-    } catch (const std::bad_alloc&) {
-        std::fprintf(stderr, "scrview: out of memory\n");
-        return 1;
-    }
+    std::vector<std::uint8_t> buffer(IMAGE_SIZE, 0);
 
     pc_cls();
     pc_set_cursor_shape(CURSOR_HIDDEN);

@@ -269,6 +269,26 @@ TEST(Scrview, TypeOnATerminalShowsControlBytesAsGlyphs) {
     }
 }
 
+// Whatever catchable signal ends the viewer while it waits for a key, the
+// terminal gets its modes and its cursor back first.
+TEST(Scrview, EndingSignalGivesTheTerminalBack) {
+    TempDir dir;
+    dir.write("pic.bsv", dump_of(blank_image()));
+    for (int sig : {SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGXCPU, SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGRTMIN}) {
+        SCOPED_TRACE(sig);
+        RunOptions options;
+        options.cwd = dir.path();
+        options.env = testing_support::base_env();
+        testing_support::TerminalRun view(bin_path("scrview"), {"pic.bsv"}, options);
+        ASSERT_TRUE(view.wait_for_raw_mode());
+        view.signal(sig);
+        EXPECT_EQ(view.finish(), 128 + sig);
+        EXPECT_TRUE(testing_support::same_attributes(view.attributes(), view.initial_attributes()));
+        const std::string& out = view.output();
+        EXPECT_TRUE(out.size() >= SHOW.size() && out.substr(out.size() - SHOW.size()) == SHOW) << "cursor shown";
+    }
+}
+
 // The viewer in a real terminal: tmux runs a shell in a detached 100x30
 // window; keys go in with send-keys, the screen comes back with capture-pane.
 class ScrviewTerminal : public ::testing::Test {
@@ -389,6 +409,41 @@ TEST_F(ScrviewTerminal, TerminalIsRestoredWhenEndedBySignal) {
     EXPECT_EQ(view_and_press(""), "status=" + std::to_string(128 + SIGTERM));
 }
 
+// A stop gives the terminal back (modes and cursor) for as long as the
+// viewer is stopped; when it continues, it takes the terminal up again and
+// reads keys raw.
+TEST_F(ScrviewTerminal, StopGivesTheTerminalBackAndContinueTakesItUpAgain) {
+    auto shown = [&](const std::string& line) {
+        return wait_for([&] {
+            for (const auto& row : screen())
+                if (row == line) return true;
+            return false;
+        });
+    };
+    auto command = [&](const std::string& line) { tmux({"send-keys", "-t", "view", line, "Enter"}); };
+    command("printf '\\033[H\\033[2J'; stty -g >tty.before");
+    command("sh -c 'echo $$ >scrview.pid; exec " + bin_path("scrview") + " DEMO.BSV'");
+    const std::string title = trimmed(rows_of(image_)[2]);
+    ASSERT_TRUE(wait_for([&] {
+        auto rows = screen();
+        return !cursor_visible() && rows.size() > 2 && trimmed(rows[2]) == title;
+    }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+
+    kill(std::stoi(dir_.read("scrview.pid")), SIGTSTP);
+    EXPECT_TRUE(wait_for([&] { return cursor_visible(); })) << "cursor shown while stopped";
+    command("stty -g >tty.stopped; cmp -s tty.before tty.stopped && echo stopped=same || echo stopped=changed");
+    EXPECT_TRUE(shown("stopped=same"));
+
+    command("fg");
+    EXPECT_TRUE(wait_for([&] { return !cursor_visible(); })) << "cursor hidden again";
+    tmux({"send-keys", "-t", "view", "q"});
+    EXPECT_TRUE(wait_for([&] { return cursor_visible(); })) << "a key ends the viewer without Enter";
+    command("echo status=$?; stty -g >tty.after; cmp -s tty.before tty.after && echo tty=same || echo tty=changed");
+    EXPECT_TRUE(shown("status=113"));
+    EXPECT_TRUE(shown("tty=same"));
+}
+
 #ifdef SCREEN_DEMO
 TEST(ScreenDemo, RunsEveryToolOnTheExampleScreen) {
     TempDir dir;
@@ -396,7 +451,7 @@ TEST(ScreenDemo, RunsEveryToolOnTheExampleScreen) {
     options.env = testing_support::base_env();
     auto r = run("/bin/sh", {SCREEN_DEMO, std::string(BIN_DIR) + "/..", dir.path()}, options);
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(dir.files(), (std::vector<std::string>{"DEMO.BSV", "DEMO.INC", "DEMO.PTX", "DEMO.TXT"}));
+    EXPECT_EQ(dir.files(), (std::vector<std::string>{"DEMO.BSV", "DEMO.INC", "DEMO.PTX", "DEMO.TXT", "DEMO.png"}));
     EXPECT_NE(r.out.find("scrview ended with status 113"), std::string::npos) << r.out;
     Image image = example_image(dir);
     EXPECT_NE(text_only(r.out).find(joined(rows_of(image))), std::string::npos);

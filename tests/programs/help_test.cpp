@@ -1,12 +1,12 @@
 // --help and --version as the only argument of every program; any other
 // argument list keeps the program's own behaviour.
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "tests/programs/programs.h"
 #include "tests/support/run.h"
 
 namespace {
@@ -16,13 +16,6 @@ using testing_support::bin_path;
 using testing_support::RunOptions;
 using testing_support::RunResult;
 using testing_support::TempDir;
-
-std::vector<std::string> programs() {
-    std::istringstream words(DOSTOOLS_PROGRAMS);
-    std::vector<std::string> names;
-    for (std::string name; words >> name;) names.push_back(name);
-    return names;
-}
 
 RunResult run_in(const TempDir& dir, const std::string& program, const std::vector<std::string>& args,
                  const std::string& input = "") {
@@ -46,6 +39,7 @@ TEST(Help, EveryProgramAnswersHelpAndVersion) {
         {"scrlines", "usage: scrlines INFILE OUTFILE [LINES]\n"},
         {"scrview", "usage: scrview FILE\n"},
         {"greet", "usage: greet\n"},
+        {"scrpng", "usage: scrpng [-i] [-9] [-s N] NAME [OUT.PNG]\n"},
     };
     ASSERT_FALSE(programs().empty());
     for (const std::string& program : programs()) {

@@ -5,6 +5,7 @@
 #include <grp.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/wait.h>
@@ -70,11 +71,27 @@ RunResult run(const std::string& program, const std::vector<std::string>& args,
         dup2(in_pipe[0], 0);
         dup2(out_pipe[1], 1);
         dup2(err_pipe[1], 2);
+        if (options.merge_error) dup2(out_pipe[1], 2);
+        if (!options.output_path.empty()) {
+            int fd = open(options.output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fd < 0 || dup2(fd, 1) < 0) _exit(126);
+            close(fd);
+        }
+        if (options.descriptor_limit != 0) {
+            close_range(3, ~0U, 0);
+            rlimit limit{static_cast<rlim_t>(options.descriptor_limit), static_cast<rlim_t>(options.descriptor_limit)};
+            if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(126);
+        }
+        if (options.address_space_limit != 0) {
+            rlimit limit{options.address_space_limit, options.address_space_limit};
+            if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
+        }
         if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
         if (options.gid != -1 && (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(options.gid)) != 0))
             _exit(126);
         if (options.uid != -1 && setuid(static_cast<uid_t>(options.uid)) != 0) _exit(126);
         signal(SIGPIPE, SIG_DFL);
+        for (int sig : options.ignored_signals) signal(sig, SIG_IGN);
         execve(program.c_str(), argv.data(), envp.data());
         _exit(127);
     }
@@ -140,6 +157,48 @@ RunResult run(const std::string& program, const std::vector<std::string>& args,
     if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
     else if (WIFSIGNALED(status)) result.status = 128 + WTERMSIG(status);
     return result;
+}
+
+RunResult run_short_of_memory(const std::string& program, const std::vector<std::string>& args,
+                              RunOptions options, int success_status) {
+    constexpr std::size_t PAGE = 4096;
+    std::size_t fails = 16 * PAGE, succeeds = std::size_t{1} << 30;
+    options.address_space_limit = succeeds;
+    RunResult at_fails, at_succeeds = run(program, args, options);
+    if (at_succeeds.status != success_status) {
+        ADD_FAILURE() << program << " fails even with 1 GiB: " << at_succeeds.err;
+        return at_succeeds;
+    }
+    while (succeeds - fails > PAGE) {
+        options.address_space_limit = (fails + (succeeds - fails) / 2) / PAGE * PAGE;
+        RunResult r = run(program, args, options);
+        if (r.status == success_status) {
+            succeeds = options.address_space_limit;
+        } else {
+            fails = options.address_space_limit;
+            at_fails = r;
+        }
+    }
+    return at_fails;
+}
+
+bool failed_to_load(const RunResult& result) {
+    return result.status == 127 || result.err.find("error while loading shared libraries") != std::string::npos ||
+           result.err.find("Fatal glibc error") != std::string::npos;
+}
+
+bool sanitized_build() {
+#if defined(__SANITIZE_ADDRESS__)
+    return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return true;
+#else
+    return false;
+#endif
+#else
+    return false;
+#endif
 }
 
 TempDir::TempDir() {
@@ -217,6 +276,10 @@ GroupRun::GroupRun(const std::string& program, const std::vector<std::string>& a
     }
     if (pid_ == 0) {
         setpgid(0, 0);
+        // A signal that dumps core (SIGQUIT) leaves no core file behind.
+        rlimit no_core{0, 0};
+        setrlimit(RLIMIT_CORE, &no_core);
+        for (int sig : options.ignored_signals) signal(sig, SIG_IGN);
         int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (o < 0 || e < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0) _exit(126);

@@ -28,12 +28,30 @@ struct RunOptions {
     int timeout_seconds = 30;               // the child is killed after this
     int uid = -1;                           // when not -1 (as root): run as this user and gid,
     int gid = -1;                           // with no supplementary groups
+    std::string output_path;                // standard output to this file instead (out stays empty)
+    bool merge_error = false;               // standard error into out, as 2>&1 does
+    std::size_t address_space_limit = 0;    // bytes; 0: no limit
+    int descriptor_limit = 0;               // open descriptors; 0: no limit (and 0, 1, 2 the only ones)
+    std::vector<int> ignored_signals;       // inherited as ignored, as from a shell's background job
 };
 
 // Runs program (a path) with argv[0] = argv0 (or the program path when empty)
 // and the given arguments; collects both outputs and the status.
 RunResult run(const std::string& program, const std::vector<std::string>& args,
               const RunOptions& options = {}, const std::string& argv0 = "");
+
+// The run of program under the largest address-space limit (to a page) at
+// which it no longer ends with success_status: where memory first runs out.
+RunResult run_short_of_memory(const std::string& program, const std::vector<std::string>& args,
+                              RunOptions options, int success_status = 0);
+
+// True when the system could not even load the program (its libraries or
+// their memory), which happens before any of the program's own code runs.
+bool failed_to_load(const RunResult& result);
+
+// True in a build with AddressSanitizer, whose programs cannot run under an
+// address-space limit.
+bool sanitized_build();
 
 // A temporary directory removed with everything in it at the end of scope.
 class TempDir {
@@ -66,8 +84,8 @@ private:
 // terminal, it and its children together. Its outputs go to files.
 class GroupRun {
 public:
-    // Starts program as run() does (argv0, options.cwd and options.env;
-    // no input).
+    // Starts program as run() does (argv0, options.cwd, options.env and
+    // options.ignored_signals; no input), with no core file on a crash.
     GroupRun(const std::string& program, const std::vector<std::string>& args, const RunOptions& options,
              const std::string& argv0 = "");
     GroupRun(const GroupRun&) = delete;

@@ -5,12 +5,14 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -33,6 +35,7 @@ TerminalRun::TerminalRun(const std::string& program, const std::vector<std::stri
     }
     fcntl(master_, F_SETFD, FD_CLOEXEC);
     fcntl(slave_, F_SETFD, FD_CLOEXEC);
+    initial_ = attributes();
 
     std::vector<std::string> argv_strings{program};
     argv_strings.insert(argv_strings.end(), args.begin(), args.end());
@@ -57,6 +60,8 @@ TerminalRun::TerminalRun(const std::string& program, const std::vector<std::stri
         dup2(slave_, 2);
         if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
         for (int sig = 1; sig < NSIG; ++sig) ::signal(sig, SIG_DFL);
+        rlimit no_core{0, 0};
+        setrlimit(RLIMIT_CORE, &no_core);
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -125,6 +130,15 @@ termios TerminalRun::attributes() const {
     termios t{};
     if (tcgetattr(slave_, &t) != 0) ADD_FAILURE() << "tcgetattr: " << std::strerror(errno);
     return t;
+}
+
+bool TerminalRun::wait_for_raw_mode() const {
+    auto deadline = std::chrono::steady_clock::now() + PATIENCE;
+    while (attributes().c_lflag & ICANON) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
 }
 
 bool same_attributes(const termios& a, const termios& b) {

@@ -32,8 +32,13 @@ public:
     void signal(int sig);
     // Waits (at most 20 seconds) for the end: exit status, or 128 + signal number.
     int finish();
-    // The terminal's attributes as they are now.
+    // The terminal's attributes as they are now, and as they were before the
+    // program started.
     termios attributes() const;
+    const termios& initial_attributes() const { return initial_; }
+    // Waits (at most 20 seconds) until the program has put the terminal in
+    // raw mode (no canonical input).
+    bool wait_for_raw_mode() const;
     pid_t pid() const { return pid_; }
 
 private:
@@ -43,6 +48,7 @@ private:
     int slave_ = -1;  // kept open for the attributes, and so that reads never fail
     pid_t pid_ = -1;
     std::string output_;
+    termios initial_{};
 };
 
 // Two sets of terminal attributes are the same modes, flags and control characters.
