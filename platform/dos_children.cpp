@@ -71,14 +71,6 @@ void collect(Child& c, int which, bool until_empty) {
     }
 }
 
-std::vector<char*> pointers(const std::vector<std::string>& strings) {
-    std::vector<char*> result;
-    result.reserve(strings.size() + 1);
-    for (const auto& s : strings) result.push_back(const_cast<char*>(s.c_str()));  // execve writes nothing
-    result.push_back(nullptr);
-    return result;
-}
-
 }  // namespace
 
 void dos_append_output(std::vector<DosOutputPiece>& output, int handle, std::string_view bytes) {
@@ -131,7 +123,7 @@ int dos_start(std::string_view program_path, const std::vector<std::string>& arg
     }
 
     std::string path = dos_create_path(program_path);
-    pid_t pid = spawn_program(path, pointers(argv).data(), pointers(env).data(), child_handles);
+    pid_t pid = spawn_program(path, null_terminated(argv).data(), null_terminated(env).data(), child_handles);
     int saved_errno = errno;
     close_end(write_ends[0]);
     close_end(write_ends[1]);

@@ -43,14 +43,6 @@ int open_existing(std::string_view dos_path, int flags) {
     return fd;
 }
 
-std::vector<char*> pointers(const std::vector<std::string>& strings) {
-    std::vector<char*> result;
-    result.reserve(strings.size() + 1);
-    for (const auto& s : strings) result.push_back(const_cast<char*>(s.c_str()));  // execve writes nothing
-    result.push_back(nullptr);
-    return result;
-}
-
 // The programs running (started by dos_exec or dos_start), and whether one
 // is being started, for the signal handlers. Handlers are set up once; per
 // program nothing but this changes.
@@ -170,6 +162,14 @@ int spawn(pid_t& pid, const char* file, char* const* argv, char* const* envp, co
 
 }  // namespace
 
+std::vector<char*> null_terminated(const std::vector<std::string>& strings) {
+    std::vector<char*> result;
+    result.reserve(strings.size() + 1);
+    for (const auto& s : strings) result.push_back(const_cast<char*>(s.c_str()));  // execve writes nothing
+    result.push_back(nullptr);
+    return result;
+}
+
 bool executable_file(const std::string& path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
@@ -214,7 +214,7 @@ int start_and_wait(const std::string& path, const std::vector<std::string>& argv
     std::fflush(stderr);
 
     const int own_handles[3] = {-1, -1, -1};
-    pid_t pid = spawn_program(path, pointers(argv).data(), pointers(env).data(), own_handles);
+    pid_t pid = spawn_program(path, null_terminated(argv).data(), null_terminated(env).data(), own_handles);
     if (pid < 0) return -1;
     int status = 0;
     pid_t got;

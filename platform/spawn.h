@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
 // Sets up the signal handling for programs, once per process (dos_exec and
 // dos_start call it themselves).
@@ -18,6 +19,9 @@ void prepare_signals();
 // /bin/sh, as POSIX shells do. The program counts as running, for the signal
 // handlers, until program_ended. The process id, or -1 with errno set.
 pid_t spawn_program(const std::string& path, char* const* argv, char* const* envp, const int handles[3]);
+
+// Pointers to the strings, then a null: an argv or envp for spawn_program.
+std::vector<char*> null_terminated(const std::vector<std::string>& strings);
 
 // A program of spawn_program has been waited for.
 void program_ended(pid_t pid);
