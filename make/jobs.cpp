@@ -74,17 +74,18 @@ std::vector<int> union_of_dependencies(const Item* item) {
     return all;
 }
 
-void write_block(const std::vector<DosOutputPiece>& block) {
+// Writes a block out; false when standard output could not be written.
+bool write_block(const std::vector<DosOutputPiece>& block) {
     for (const DosOutputPiece& piece : block) {
         if (piece.handle == 2) {
-            flush_standard_output();
+            if (!try_flush_standard_output()) return false;
             std::fwrite(piece.bytes.data(), 1, piece.bytes.size(), stderr);
         } else {
             std::fwrite(piece.bytes.data(), 1, piece.bytes.size(), stdout);
         }
     }
-    flush_standard_output();
     std::fflush(stderr);
+    return try_flush_standard_output();
 }
 
 // A target that an interrupted line created or changed is no finished target.
@@ -100,6 +101,8 @@ public:
 
     void run() {
         for (;;) {
+            // Written first: a standard output that has failed starts nothing.
+            write_finished();
             start_what_can_start();
             write_finished();
             if (dos_running() == 0) break;
@@ -108,14 +111,14 @@ public:
             line_ended(ended);
         }
         // After a failure or a signal: what has started is written, in order.
-        for (; written_ < jobs.size(); ++written_)
-            if (jobs[written_].next > 0) write_block(jobs[written_].block);
+        for (; written_ < jobs.size() && !output_failed_; ++written_)
+            if (jobs[written_].next > 0) output_failed_ = !write_block(jobs[written_].block);
     }
 
     const Failure& failure() const { return failure_; }
 
 private:
-    bool stopping() const { return failure_.job != NO_FAILURE || dos_ending_signal() != 0; }
+    bool stopping() const { return failure_.job != NO_FAILURE || dos_ending_signal() != 0 || output_failed_; }
 
     bool waits_done(Job& job) {
         while (job.waits_finished < job.waits.size() &&
@@ -188,13 +191,15 @@ private:
     }
 
     void write_finished() {
-        for (; written_ < jobs.size() && jobs[written_].finished; ++written_) write_block(jobs[written_].block);
+        for (; written_ < jobs.size() && jobs[written_].finished && !output_failed_; ++written_)
+            output_failed_ = !write_block(jobs[written_].block);
     }
 
     const bool error_with_output_;
     std::size_t cursor_ = 0;   // the job of the next line to start
     std::size_t written_ = 0;  // blocks written so far
     Failure failure_;
+    bool output_failed_ = false;  // standard output could not be written
 };
 
 }  // namespace
@@ -254,6 +259,8 @@ void finish_jobs() {
     finish_sets.clear();
     running = false;
 
+    // A failed standard output is reported once nothing runs any more.
+    flush_standard_output();
     if (int sig = dos_ending_signal()) dos_end_by_signal(sig);
     if (failure.job == NO_FAILURE) return;
     if (failure.fatal) fatal_error("%s", failure.fatal);

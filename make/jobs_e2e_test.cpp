@@ -340,26 +340,45 @@ TEST(Jobs, CommandsRunAtTheSameTime) {
     EXPECT_LT(spans["b"].first, spans["a"].second);
 }
 
-// After a failure no line starts: the failing line ends while a slow one
-// still runs, and that one ends only once make has seen the failure (the
-// failing process is gone, not merely ended); the lines behind them never
-// start, though slots are free by then.
-TEST(Jobs, NoLineStartsAfterAFailure) {
-    JobsRun run;
-    const std::string pid = run.tools().file("fail.pid");
-    run.tools().write_executable("bin/fail", "#!/bin/sh\necho $$ >" + pid + ".new\nmv " + pid + ".new " + pid +
-                                                 "\nexit 4\n");
+// The tools of a line that ends first and one that ends only once make has
+// waited for the first (its process is gone, not merely ended).
+void first_and_slow(const JobsRun& run) {
+    const std::string pid = run.tools().file("first.pid");
+    run.tools().write_executable("bin/first", "#!/bin/sh\necho $$ >" + pid + ".new\nmv " + pid + ".new " + pid +
+                                                  "\nexit ${1:-0}\n");
     run.tools().write_executable(
         "bin/slow", "#!/bin/sh\ni=0\nwhile [ $i -lt 2000 ]; do\n"
                     "  [ -e " + pid + " ] && ! kill -0 $(cat " + pid + ") 2>/dev/null && break\n"
                     "  /bin/sleep 0.01; i=$((i+1))\ndone\necho slow done\n");
     run.tools().write_executable("bin/later", "#!/bin/sh\necho $1 >>" + run.tools().file("later") + "\n");
-    run.work().write("makefile", "all: f s l1 l2 l3\nf:\n\tfail\ns:\n\tslow\nl1:\n\tlater l1\nl2:\n\tlater l2\n"
+}
+
+// After a failure no line starts: the failing line ends while a slow one
+// still runs; the lines behind them never start, though slots are free by
+// the time the slow one ends.
+TEST(Jobs, NoLineStartsAfterAFailure) {
+    JobsRun run;
+    first_and_slow(run);
+    run.work().write("makefile", "all: f s l1 l2 l3\nf:\n\tfirst 4\ns:\n\tslow\nl1:\n\tlater l1\nl2:\n\tlater l2\n"
                                  "l3:\n\tlater l3\n", OLD);
     RunResult r = run.make({"-j2"});
-    EXPECT_EQ(r.out, "    fail\nexit code 4\n    slow\nslow done\n");
+    EXPECT_EQ(r.out, "    first 4\nexit code 4\n    slow\nslow done\n");
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 1);
+    EXPECT_FALSE(run.tools().exists("later"));
+}
+
+// A standard output that cannot be written fails the run as it does without
+// -j; the lines running then finish first, and none starts after it.
+TEST(Jobs, StandardOutputThatCannotBeWritten) {
+    JobsRun run;
+    first_and_slow(run);
+    run.work().write("makefile", "all: f s l\nf:\n\tfirst\ns:\n\tslow\nl:\n\tlater l\n", OLD);
+    RunOptions options = run.options();
+    options.output_path = "/dev/full";
+    RunResult r = testing_support::run(testing_support::bin_path("make"), {"-j2"}, options, "make");
+    EXPECT_EQ(r.err, "make: write error on standard output: No space left on device\n");
+    EXPECT_EQ(r.status, 2);
     EXPECT_FALSE(run.tools().exists("later"));
 }
 
@@ -394,16 +413,35 @@ TEST(Jobs, EndsAsTheSerialRunEnds) {
     }
 }
 
-// A fatal error of the walk comes where the serial run has it: after what
-// is planned before it has run.
-TEST(Jobs, FatalErrorAfterThePlannedLines) {
-    JobsRun run;
-    run.tools().write_executable("bin/meet", MEET);
-    run.work().write("makefile", "a:\n\tmeet a b\nb:\n\tmeet b a\nc: missing\n", OLD);
-    RunResult r = run.make({"-j2", "a", "b", "c"});
-    EXPECT_EQ(r.out, "    meet a b\n    meet b a\n");
-    EXPECT_EQ(r.err, "FATAL error in make: Don't know how to make: missing .   \n");
-    EXPECT_EQ(r.status, 10);
+// An error that ends the walk comes where the serial run has it: after the
+// lines planned before it have run, and not at all when one of them fails.
+TEST(Jobs, ErrorsOfTheWalkAfterThePlannedLines) {
+    struct Case {
+        const char* name;
+        const char* makefile;
+        std::string out;
+        std::string err;
+        int status;
+    } cases[] = {
+        {"unknown_dependency", "a:\n\tmeet a b\nb:\n\tmeet b a\nc: missing\n", "    meet a b\n    meet b a\n",
+         "FATAL error in make: Don't know how to make: missing .   \n", 10},
+        {"missing_parenthesis", "a:\n\tmeet a b\nb:\n\tmeet b a\n\techo $(\nc:\n", "    meet a b\n    meet b a\n",
+         "FATAL error in make: missing ')' in commands\n", 10},
+        {"cycle", "a:\n\tmeet a b\nb:\n\tmeet b a\nc: d\nd: c\n", "    meet a b\n    meet b a\n",
+         "STACK OVERFLOW, INCREASE STACK SIZE\n", 100},
+        {"failure_first", "a:\n\t/bin/false\nb:\n\techo b\nc: missing\n", "    /bin/false\nexit code 1\n    echo b\nb\n",
+         "", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        JobsRun run;
+        run.tools().write_executable("bin/meet", MEET);
+        run.work().write("makefile", c.makefile, OLD);
+        RunResult r = run.make({"-j2", "a", "b", "c"});
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.status, c.status);
+    }
 }
 
 // One file for both outputs (a terminal, 2>&1): a program's output and

@@ -13,6 +13,8 @@ int failure_status = 1;
 bool reporting = false;
 bool reported = false;
 bool exiting = false;
+// The reason of the first failed write to standard output.
+int kept_error = 0;
 
 [[noreturn]] void standard_output_failed(int error_number) {
     if (!reported) {
@@ -60,9 +62,13 @@ void report_memory_exhaustion() {
     std::exit(failure_status);
 }
 
-void flush_standard_output() {
+bool try_flush_standard_output() {
     int result = std::fflush(stdout);
-    if (result == 0 && !std::ferror(stdout)) return;
-    int error_number = result != 0 ? errno : EIO;
-    if (reporting) standard_output_failed(error_number);
+    if (result == 0 && !std::ferror(stdout)) return true;
+    if (kept_error == 0) kept_error = result != 0 ? errno : EIO;
+    return false;
+}
+
+void flush_standard_output() {
+    if (!try_flush_standard_output() && reporting) standard_output_failed(kept_error);
 }

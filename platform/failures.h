@@ -30,3 +30,9 @@ void report_memory_exhaustion_for(const std::string* file);
 // Called before anything goes to standard error, so that the two keep their
 // order through one pipe, and before another program starts.
 void flush_standard_output();
+
+// The same without ending the program: false when standard output could not
+// be written; the failure is then reported, with its reason, by the next
+// flush_standard_output (or at the end). For a program that has children to
+// wait for before it ends.
+bool try_flush_standard_output();
