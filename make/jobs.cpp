@@ -148,6 +148,11 @@ private:
             Job& job = jobs[cursor_];
             if (job.child != -1 || !waits_done(job)) return;
             take_messages(job);
+            if (job.finished) {
+                // Its lines were cut short by an error of the walk.
+                ++cursor_;
+                continue;
+            }
             const std::size_t step = job.next++;
             job.target_mark = dos_mark_file(job.target);
             CommandStart start = start_command(job.steps[step].text, job.block, error_with_output_);

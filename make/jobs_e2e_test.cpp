@@ -427,6 +427,8 @@ TEST(Jobs, ErrorsOfTheWalkAfterThePlannedLines) {
          "FATAL error in make: Don't know how to make: missing .   \n", 10},
         {"missing_parenthesis", "a:\n\tmeet a b\nb:\n\tmeet b a\n\techo $(\nc:\n", "    meet a b\n    meet b a\n",
          "FATAL error in make: missing ')' in commands\n", 10},
+        {"in_the_first_line", "a:\n\techo a\nb:\n\techo $(U) $(\nc:\n", "    echo a\na\n",
+         "Error in make: undefined macro: U\nFATAL error in make: missing ')' in commands\n", 10},
         {"cycle", "a:\n\tmeet a b\nb:\n\tmeet b a\nc: d\nd: c\n", "    meet a b\n    meet b a\n",
          "STACK OVERFLOW, INCREASE STACK SIZE\n", 100},
         {"failure_first", "a:\n\t/bin/false\nb:\n\techo b\nc: missing\n", "    /bin/false\nexit code 1\n    echo b\nb\n",
