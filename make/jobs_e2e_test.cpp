@@ -446,6 +446,18 @@ TEST(Jobs, ErrorsOfTheWalkAfterThePlannedLines) {
     }
 }
 
+// A named target with a directory that the makefile does not know is looked
+// for on disk, where the serial run finds what the lines before it made.
+TEST(Jobs, NamedTargetWithADirectoryAfterTheLinesBefore) {
+    JobsRun run;
+    run.work().mkdir("sub");
+    run.work().write("makefile", "a:\n\tcp makefile sub/x\n", OLD);
+    RunResult r = run.make({"-j2", "a", "sub/x"});
+    EXPECT_EQ(r.out, "    cp makefile sub/x\nsub/x: is up to date.\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+}
+
 // One file for both outputs (a terminal, 2>&1): a program's output and
 // error keep their order.
 TEST(Jobs, OneFileForOutputAndErrorKeepsTheirOrder) {
