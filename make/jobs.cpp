@@ -11,11 +11,13 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <unordered_map>
 #include <vector>
 
 #include "make/dos.h"
+#include "make/environment.h"
 #include "make/errors.h"
 #include "make/execute.h"
 #include "make/update.h"
@@ -95,9 +97,16 @@ void delete_if_interrupted(Job& job, int return_word) {
         dos_append_output(job.block, 2, "make: " + *deleted + " deleted\n");
 }
 
+// Handles make needs for itself besides the two pipes of each running
+// line: the standard ones, the makefile, its own pipe for the ends of
+// lines, a directory being read, the files of a line's redirections.
+constexpr int HANDLES_OF_MAKE = 12;
+
 class JobRun {
 public:
-    JobRun() : error_with_output_(dos_same_file(1, 2)) {}
+    JobRun()
+        : error_with_output_(dos_same_file(1, 2)),
+          slots_(std::clamp((dos_handle_limit() - HANDLES_OF_MAKE) / 2, 0, job_slots)) {}
 
     void run() {
         for (;;) {
@@ -144,7 +153,7 @@ private:
 
     // Lines start in the serial order: the one at the cursor, then the next.
     void start_what_can_start() {
-        while (!stopping() && cursor_ < jobs.size() && dos_running() < job_slots) {
+        while (!stopping() && cursor_ < jobs.size() && dos_running() < std::max(slots_, 1)) {
             Job& job = jobs[cursor_];
             if (job.child != -1 || !waits_done(job)) return;
             take_messages(job);
@@ -154,6 +163,10 @@ private:
                 continue;
             }
             const std::size_t step = job.next++;
+            if (slots_ == 0) {
+                run_alone(job, step);
+                continue;
+            }
             job.target_mark = dos_mark_file(job.target);
             CommandStart start = start_command(job.steps[step].text, job.block, error_with_output_);
             job.ignore_errors = start.ignore_errors;
@@ -165,6 +178,21 @@ private:
             case COMMAND_EXEC_FAILURE: fail(cursor_for(job), 10, "EXEC failure"); break;
             }
         }
+    }
+
+    // With nothing else running, and everything before it written, a line
+    // can run as without -j, straight to make's own outputs, which needs
+    // no handle of make's.
+    void run_alone(Job& job, std::size_t step) {
+        if (step == job.last_command) ++cursor_;
+        output_failed_ = !write_block(job.block);
+        job.block.clear();
+        if (output_failed_) return;
+        std::strcpy(command_buffer_start(), job.steps[step].text.c_str());
+        set_command_target(job.target);
+        run_command(command_buffer_start());
+        set_command_target({});
+        take_messages(job);
     }
 
     std::size_t cursor_for(const Job& job) const { return static_cast<std::size_t>(&job - jobs.data()); }
@@ -201,6 +229,9 @@ private:
     }
 
     const bool error_with_output_;
+    // Lines that may run at once, as the handles allow; with none to spare,
+    // each runs alone, as without -j.
+    const int slots_;
     std::size_t cursor_ = 0;   // the job of the next line to start
     std::size_t written_ = 0;  // blocks written so far
     Failure failure_;

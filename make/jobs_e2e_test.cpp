@@ -458,6 +458,29 @@ TEST(Jobs, NamedTargetWithADirectoryAfterTheLinesBefore) {
     EXPECT_EQ(r.status, 0);
 }
 
+// Each running command holds two of make's descriptors; short of them,
+// fewer run at once, or one after another as without -j, and the log is
+// still the serial one.
+TEST(Jobs, FewDescriptorsMeanFewerAtOnce) {
+    JobsRun run;
+    run.tools().write_executable("bin/both", "#!/bin/sh\necho $1 out; echo $1 err >&2\n");
+    std::string makefile = "all: a b c d e f\n";
+    for (const char* t : {"a", "b", "c", "d", "e", "f"})
+        makefile += std::string(t) + ":\n\techo " + t + "\n\tboth " + t + "\n";
+    run.work().write("makefile", makefile, OLD);
+    for (int limit : {12, 14, 15, 17, 20}) {
+        SCOPED_TRACE(limit);
+        RunOptions options = run.options();
+        options.descriptor_limit = limit;
+        RunResult serial = testing_support::run(testing_support::bin_path("make"), {}, options, "make");
+        ASSERT_EQ(serial.status, 0) << serial.err;
+        RunResult r = testing_support::run(testing_support::bin_path("make"), {"-j8"}, options, "make");
+        EXPECT_EQ(r.out, serial.out);
+        EXPECT_EQ(r.err, serial.err);
+        EXPECT_EQ(r.status, 0);
+    }
+}
+
 // One file for both outputs (a terminal, 2>&1): a program's output and
 // error keep their order.
 TEST(Jobs, OneFileForOutputAndErrorKeepsTheirOrder) {

@@ -229,8 +229,9 @@ struct DosOutputPiece {
 void dos_append_output(std::vector<DosOutputPiece>& output, int handle, std::string_view bytes);
 
 // Starts the program at program_path as dos_exec does, with the given
-// standard handles, without waiting. A process id (> 0), or -1 when it
-// cannot be started (errno set; EAGAIN when DOS_MAX_CHILDREN run).
+// standard handles, without waiting; this process holds a handle for each
+// collected one while it runs. A process id (> 0), or -1 when it cannot be
+// started (errno set; EAGAIN when DOS_MAX_CHILDREN run).
 int dos_start(std::string_view program_path, const std::vector<std::string>& argv,
               const std::vector<std::string>& env, const DosChildHandles& handles);
 
@@ -255,6 +256,9 @@ int dos_running();
 // True when the two handles refer to the same file (a terminal, a pipe, a
 // file given twice), so that what goes to either keeps one order.
 bool dos_same_file(int a, int b);
+
+// How many handles this process may have open at once.
+int dos_handle_limit();
 
 // The number of processors online (at least 1).
 int dos_processor_count();
