@@ -10,8 +10,10 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <thread>
 #include <string>
@@ -411,6 +413,90 @@ TEST(MakeCommandEntry, InterpreterGetsNoCommandEntry) {
     EXPECT_NE(seen.find("COMSPEC="), std::string::npos);
     EXPECT_EQ(seen.find("\n="), std::string::npos) << seen;
 }
+
+// Without COMSPEC, the DOS commands of a makefile and its batch files run
+// through doscmd, the interpreter beside make: results as on DOS.
+TEST(MakeInterpreter, DosCommandsAndBatchFilesRunAsOnDos) {
+    MakeRun run;
+    run.add({{"a.obj", OLD}, {"B.OBJ", OLD}, {"a.c", OLD, "1\n"}, {"b.c", OLD, "2\n"}, {"notes.txt", OLD, "notes\r\n\x1a" "hidden"}});
+    run.work().mkdir("empty");
+    run.work().write("build.bat",
+                     "@echo off\r\necho args %1 %2\r\nfail 3\r\nif errorlevel 3 goto failed\r\necho not reached\r\n"
+                     ":failed\r\necho failed with %errorlevel% 3\r\n",
+                     OLD);
+    run.work().write("makefile",
+                     "all:\n\tdel *.obj\n\tmkdir out\n\tcopy *.c out\n\tren *.c *.bak\n\ttype notes.txt\n"
+                     "\tdir out\\*.c\n\techo built >out\\log.txt\n\trmdir empty\n\tbuild.bat one two\n",
+                     OLD);
+    RunResult r = run.make({}, {"TZ=UTC"});
+    std::string shown = "C:" + std::filesystem::canonical(run.work().path()).string() + "/out";
+    std::replace(shown.begin(), shown.end(), '/', '\\');
+    EXPECT_EQ(std::regex_replace(r.out, std::regex("File\\(s\\) +[0-9]+ bytes free"), "File(s) N bytes free"),
+              "    del *.obj\n    mkdir out\n    copy *.c out\na.c\nb.c\n        2 File(s) copied\n"
+              "    ren *.c *.bak\n    type notes.txt\nnotes\r\n    dir out\\*.c\n\n Volume in drive C has no label\n"
+              " Directory of  " + shown + "\n\n"
+              "a        c          2   9-13-20  12:26p\nb        c          2   9-13-20  12:26p\n"
+              "        2 File(s) N bytes free\n    echo built >out\\log.txt\n    rmdir empty\n"
+              "    build.bat one two\nargs one two\nfailed with  3\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(run.work().files(), (std::vector<std::string>{"a.bak", "b.bak", "build.bat", "makefile", "notes.txt", "out"}));
+    EXPECT_EQ(run.work().read("out/log.txt"), "built\n");
+    EXPECT_EQ(run.work().read("out/b.c"), "2\n");
+    EXPECT_EQ(run.log(), "fail [3]\n");
+}
+
+// A drive in a name stands for the directory in DOSDRIVE_X, for make's own
+// view of the files as for the commands' interpreter.
+TEST(MakeInterpreter, MappedDrivesNameDirectories) {
+    MakeRun run;
+    run.tools().write("dos/in.txt", "x", OLD);
+    run.work().write("makefile", "all: d:\\in.txt\n\t@type d:in.txt\n", OLD);
+    RunResult mapped = run.make({}, {"DOSDRIVE_D=" + run.tools().file("dos")});
+    EXPECT_EQ(mapped.out, "x");
+    EXPECT_EQ(mapped.status, 0);
+    RunResult unmapped = run.make({});
+    EXPECT_EQ(unmapped.err, "FATAL error in make: Don't know how to make: in      .txt\n");
+    EXPECT_EQ(unmapped.status, 10);
+}
+
+// COMSPEC empty counts as unset; without doscmd beside make, /bin/sh runs
+// the lines (and ';' separates two commands).
+TEST(MakeInterpreter, DoscmdBesideMakeElseBinSh) {
+    MakeRun run;
+    run.work().write("makefile", "t:\n\t@echo a;echo b\n", OLD);
+    RunResult beside = run.make({}, {"COMSPEC="});
+    EXPECT_EQ(beside.out, "a;echo b\n");
+    EXPECT_EQ(beside.status, 0);
+
+    TempDir alone;
+    std::filesystem::copy_file(testing_support::bin_path("make"), alone.file("make"));
+    chmod(alone.file("make").c_str(), 0755);
+    RunOptions options;
+    options.cwd = run.work().path();
+    options.env = {"PATH=" + run.bin(), "HOME=/tmp", "LANG=C"};
+    RunResult sh = testing_support::run(alone.file("make"), {}, options, "make");
+    EXPECT_EQ(sh.out, "a\nb\n");
+    EXPECT_EQ(sh.status, 0);
+}
+
+#ifdef PROJECT_DEMO
+// The README's main job: the example project built with the system's C
+// compiler, its batch file run and its DOS clean target.
+TEST(ProjectDemo, BuildsChecksAndCleans) {
+    if (std::system("command -v cc >/dev/null 2>&1") != 0) GTEST_SKIP() << "no C compiler";
+    RunOptions options;
+    options.env = testing_support::base_env();
+    options.timeout_seconds = 120;
+    RunResult r = testing_support::run("/bin/bash", {PROJECT_DEMO, std::string(BIN_DIR) + "/.."}, options);
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string tail = " total\nheader: count.h\n$ make clean\n    del *.o\n    del wcount\n$ ls\n"
+                             "check.bat\ncount.c\ncount.h\nmain.c\nmakefile\n";
+    ASSERT_GE(r.out.size(), tail.size()) << r.out;
+    EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail) << r.out;
+    EXPECT_NE(r.out.find("$ make check\n    check.bat main.c count.c\n"), std::string::npos) << r.out;
+}
+#endif
 
 // The break request. make runs in a process group of its own, as under a
 // shell's job control, so that a break can reach make alone or, as from the

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,7 +22,7 @@ std::string dos_form(std::string_view name);
 // ("title.ptx.bak", "CMakeLists.txt") are found by their exact bytes alone.
 bool dos_has_shape(std::string_view name);
 
-// A DOS path with '\' turned into '/' (a drive prefix such as "c:" is kept).
+// A DOS path with its drive mapped (dos_map_drive) and '\' turned into '/'.
 std::string dos_posix_path(std::string_view dos_path);
 
 // The POSIX path of an existing entry named by a DOS path: the exact name
@@ -78,6 +79,96 @@ std::optional<std::string> dos_changed_since(std::string_view dos_path, const Do
 // the entry deleted, or nullopt when there was none or it could not be.
 std::optional<std::string> dos_delete(std::string_view dos_path);
 
+// ---- Wildcards and drives -------------------------------------------------
+
+// True when name holds '*' or '?'.
+bool dos_has_wildcards(std::string_view name);
+
+// Whether name matches pattern as DOS matches 8.3 names: both are split at
+// their first dot and cut to 8 + 3 characters; in the pattern, '*' stands
+// for '?' up to the end of its field and '?' for any character or none;
+// letters match in either case. "*.obj", "a?.c", "*.*", "*." (no extension).
+bool dos_wildcard_match(std::string_view pattern, std::string_view name);
+
+// The name a pattern makes of name, as REN and COPY make destination names:
+// '?' takes name's character at that place, '*' the rest of name's field, any
+// other character stands for itself. ("*.bak", "main.c") -> "main.bak".
+std::string dos_apply_template(std::string_view pattern, std::string_view name);
+
+// The directory that drive X: stands for: DOSDRIVE_X (X upper case) when it
+// is set and not empty, else nullopt.
+std::optional<std::string> dos_drive_directory(char drive);
+
+// The path with a mapped drive prefix replaced by its directory ("d:\src",
+// "d:src" -> DIR/src); any other path as it is (an unmapped "c:" stays).
+std::string dos_map_drive(std::string_view dos_path);
+
+// An absolute POSIX path as DOS shows it: the drive whose directory holds it
+// (the longest mapping; "C:" and the whole path when none does), then the
+// rest with '\' separators. "/home/u" -> "C:\home\u".
+std::string dos_display_path(std::string_view posix_path);
+
+// ---- Searches by pattern and directories ----------------------------------
+//
+// Calls that fail return -1 (or nullopt, false) and leave errno set.
+
+// One entry that a search by pattern found.
+struct DosFound {
+    std::string name;  // as it stands in its directory
+    std::string path;  // the POSIX path to reach it
+    DosFileInfo info;
+};
+
+// Find first / find next: the entries that a DOS path whose last component
+// may hold wildcards names. Without wildcards, the one entry dos_lookup
+// finds. With them, the entries of that directory that have a DOS shape and
+// are not hidden (dot-files), whose names match (dos_wildcard_match), in
+// byte order of their names, each DOS form once. Regular files (links
+// followed), and directories too when with_directories; then "." and ".."
+// come first where they match, except in the root of a drive.
+std::vector<DosFound> dos_find_all(std::string_view dos_pattern, bool with_directories);
+
+// The absolute POSIX path of an existing entry, links resolved, or nullopt.
+std::optional<std::string> dos_true_name(std::string_view dos_path);
+
+// The current directory as an absolute POSIX path ("" when it is unknown).
+std::string dos_current_directory();
+
+// Makes the directory that the DOS view finds the current one. 0 or -1.
+int dos_change_directory(std::string_view dos_path);
+
+// Creates a directory as written; -1 (EEXIST) when the DOS view finds an
+// entry of that name already. 0 or -1.
+int dos_make_directory(std::string_view dos_path);
+
+// Removes the (empty) directory the DOS view finds. 0 or -1.
+int dos_remove_directory(std::string_view dos_path);
+
+// Renames the entry the DOS view finds to `to` as written. An existing entry
+// of that name is never replaced (EEXIST), unless it is the same file under
+// another spelling (a change of letter case). 0 or -1.
+int dos_rename(std::string_view from, std::string_view to);
+
+// The bytes free to this user on the file system holding dos_path.
+std::optional<std::uint64_t> dos_disk_free(std::string_view dos_path);
+
+// Gives destination the modification time of source, as COPY keeps it, and,
+// when destination was just created, source's execute permission (less the
+// umask). False when either cannot be found or changed.
+bool dos_copy_stamp(std::string_view source, std::string_view destination, bool created);
+
+// True when the handle is a terminal.
+bool dos_is_terminal(int handle);
+
+// The devices a DOS name can stand for: NUL or CON as its last component, in
+// either case, with any extension ("nul", "c:\dev\NUL.TXT").
+enum DosDevice { DEVICE_NONE, DEVICE_NUL, DEVICE_CON };
+DosDevice dos_device(std::string_view dos_path);
+
+// A handle on a device: NUL reads as empty and takes any write; CON is this
+// program's standard input (reading) or output (writing). A handle or -1.
+int dos_open_device(DosDevice device, bool for_writing);
+
 // DOS time and date words of a modification time (seconds since the epoch),
 // in local time, seconds halved, clamped to 1980-01-01 .. 2043-12-31 23:59:58.
 void dos_time_words(std::int64_t mtime, std::uint16_t& time, std::uint16_t& date);
@@ -126,6 +217,10 @@ int dos_seek_end(int handle);
 // The number of bytes read, or -1.
 long dos_read(int handle, void* buffer, std::size_t size);
 
+// Writes size bytes, going on after a partial write. The number written
+// (short only on a failure), or -1.
+long dos_write(int handle, const void* buffer, std::size_t size);
+
 // True when the file can be opened for reading (directories count as missing).
 bool dos_file_readable(std::string_view dos_path);
 
@@ -145,12 +240,26 @@ bool dos_is_program_file(std::string_view dos_path);
 int dos_exec(std::string_view program_path, const std::vector<std::string>& argv,
              const std::vector<std::string>& env);
 
+// Runs a pipeline: stage(i) for each i, each in a process of its own forked
+// from this one, the standard output of each going through a pipe to the
+// standard input of the next; the first reads this program's standard input,
+// the last writes its standard output. What stage(i) returns is the return
+// word its process ends with (dos_end_process). Waits for every stage; the
+// return word of the last, or -1 when a stage could not be started. While it
+// runs this process ignores SIGINT, as dos_exec does.
+int dos_pipeline(std::size_t stages, const std::function<int(std::size_t)>& stage);
+
+// Ends this process, standard streams flushed, as a program with that return
+// word ends: with its exit code, or by the signal it names.
+[[noreturn]] void dos_end_process(int return_word);
+
 // Return word of an ended program: its exit code; death by SIGINT 0x100;
 // death by another signal 0x200 + the signal number.
 int dos_return_word(int wait_status);
 
 // The command interpreter: COMSPEC of the environment when it is set and not
-// empty, else /bin/sh.
+// empty, else the system's own interpreter doscmd in the directory of this
+// program's executable, else /bin/sh.
 std::string dos_interpreter();
 
 // Runs one line through dos_interpreter() as {interpreter, "-c", line} with
@@ -167,11 +276,22 @@ const std::vector<std::string>& dos_environment();
 // The value of name in dos_environment(), or nullopt.
 std::optional<std::string> dos_getenv(std::string_view name);
 
+// Sets name to value in dos_environment(), as the command interpreter's SET
+// does: an entry of that name is removed and the new one goes at the end; an
+// empty value only removes it.
+void dos_set_environment(std::string_view name, std::string_view value);
+
 // Installs the break handler: SIGINT ends the process at once with status
 // 255, nothing flushed, except while a program started by dos_exec runs (the
 // break is that program's). A SIGINT inherited as ignored stays ignored.
 // SIGCHLD gets its default action. It stays for the whole run.
 void dos_catch_break();
+
+// For an interactive command interpreter: from now on SIGINT does not end
+// this process; while a program started by dos_exec runs, the break is that
+// program's. A SIGINT inherited as ignored stays ignored. SIGCHLD gets its
+// default action.
+void dos_survive_break();
 
 // From now on SIGTERM, SIGHUP and SIGQUIT that reach this process while a
 // program started by dos_exec runs are passed on to that program (at other

@@ -267,7 +267,7 @@ bool dos_has_shape(std::string_view name) {
 }
 
 std::string dos_posix_path(std::string_view dos_path) {
-    std::string path(dos_path);
+    std::string path = dos_map_drive(dos_path);
     std::replace(path.begin(), path.end(), '\\', '/');
     return path;
 }

@@ -8,13 +8,18 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+
+#include "platform/startup.h"
 
 extern char** environ;
 
@@ -53,6 +58,8 @@ volatile sig_atomic_t starting = 0;
 volatile sig_atomic_t passed_signal = 0;
 // Set by dos_catch_break: a break while no program runs ends with 255.
 volatile sig_atomic_t break_ends_with_255 = 0;
+// Set by dos_survive_break: a break while no program runs does not end this one.
+volatile sig_atomic_t break_survived = 0;
 pid_t own_pid = 0;
 
 bool programs_running() { return running_count > 0 || starting != 0; }
@@ -72,7 +79,7 @@ void break_handler(int sig) {
     if (in_child()) return take_default_action(sig);
     // While a program runs the break is its own: from the terminal it has
     // reached the program as well.
-    if (programs_running()) return;
+    if (programs_running() || break_survived) return;
     if (break_ends_with_255) _exit(255);
     take_default_action(sig);
 }
@@ -225,6 +232,62 @@ int start_and_wait(const std::string& path, const std::vector<std::string>& argv
     return got == pid ? dos_return_word(status) : -1;
 }
 
+// Ends this process by sig's default action.
+[[noreturn]] void raise_with_default_action(int sig) {
+    signal(sig, SIG_DFL);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, sig);
+    sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    raise(sig);
+    _exit(128 + sig);
+}
+
+// Ends this process by the signal a return word names (0x100 SIGINT,
+// 0x200 + N signal N), as the program it came from ended; without a core
+// file, which would belong to that program, not to this one.
+[[noreturn]] void end_by_signal(int return_word) {
+    int sig = return_word == 0x100 ? SIGINT : return_word - 0x200;
+    if (sig <= 0 || sig >= NSIG) _exit(255);
+    rlimit no_core{0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
+    raise_with_default_action(sig);
+}
+
+// Ends a process forked from this one as a program of that return word
+// ends, without this process's exit handlers.
+[[noreturn]] void end_forked(int return_word) {
+    std::fflush(nullptr);
+    if (return_word >= 0x100) end_by_signal(return_word);
+    _exit(return_word & 0xFF);
+}
+
+// The absolute path of this program's own file: what the system says, else
+// argv[0] resolved as a shell would have found it. "" when unknown.
+std::string own_executable() {
+    char buffer[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (n > 0) return std::string(buffer, static_cast<std::size_t>(n));
+    std::string name = startup_program_name();
+    if (name.empty()) return {};
+    std::vector<std::string> candidates;
+    if (name.find('/') != std::string::npos) {
+        candidates.push_back(name);
+    } else if (const char* path = std::getenv("PATH")) {
+        std::string_view rest = path;
+        while (true) {
+            std::size_t colon = rest.find(':');
+            std::string_view dir = rest.substr(0, colon);
+            candidates.push_back((dir.empty() ? std::string(".") : std::string(dir)) + "/" + name);
+            if (colon == std::string_view::npos) break;
+            rest.remove_prefix(colon + 1);
+        }
+    }
+    for (const std::string& candidate : candidates)
+        if (executable_file(candidate) && realpath(candidate.c_str(), buffer)) return buffer;
+    return {};
+}
+
 }  // namespace
 
 int dos_open_read(std::string_view dos_path) { return open_existing(dos_path, O_RDONLY); }
@@ -271,6 +334,18 @@ long dos_read(int handle, void* buffer, std::size_t size) {
     return static_cast<long>(done);
 }
 
+long dos_write(int handle, const void* buffer, std::size_t size) {
+    const auto* bytes = static_cast<const unsigned char*>(buffer);
+    std::size_t done = 0;
+    while (done < size) {
+        ssize_t put = write(handle, bytes + done, size - done);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return done > 0 ? static_cast<long>(done) : -1;
+        done += static_cast<std::size_t>(put);
+    }
+    return static_cast<long>(done);
+}
+
 bool dos_file_readable(std::string_view dos_path) {
     int fd = dos_open_read(dos_path);
     if (fd < 0) return false;
@@ -288,6 +363,59 @@ int dos_exec(std::string_view program_path, const std::vector<std::string>& argv
     return start_and_wait(existing_path(program_path), argv, env);
 }
 
+int dos_pipeline(std::size_t stages, const std::function<int(std::size_t)>& stage) {
+    flush_standard_output();
+    std::fflush(stderr);
+    struct sigaction ignore {}, saved {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGINT, &ignore, &saved);
+
+    std::vector<pid_t> children;
+    int input = -1;  // the read end of the pipe from the stage before
+    bool started = true;
+    for (std::size_t i = 0; i < stages && started; ++i) {
+        int link[2] = {-1, -1};
+        bool last = i + 1 == stages;
+        if (!last && pipe2(link, O_CLOEXEC) != 0) {
+            started = false;
+            break;
+        }
+        pid_t pid = fork();
+        if (pid == 0) {
+            signal(SIGINT, saved.sa_handler == SIG_IGN ? SIG_IGN : SIG_DFL);
+            if (input >= 0 && (dup2(input, 0) < 0 || close(input) != 0)) _exit(255);
+            if (!last && (dup2(link[1], 1) < 0 || close(link[1]) != 0 || close(link[0]) != 0)) _exit(255);
+            end_forked(stage(i));
+        }
+        if (input >= 0) close(input);
+        if (!last) close(link[1]);
+        input = link[0];
+        if (pid < 0)
+            started = false;
+        else
+            children.push_back(pid);
+    }
+    if (input >= 0) close(input);
+    int result = -1;
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        int status = 0;
+        pid_t got;
+        do {
+            got = waitpid(children[i], &status, 0);
+        } while (got < 0 && errno == EINTR);
+        if (started && i + 1 == stages && got == children[i]) result = dos_return_word(status);
+    }
+    sigaction(SIGINT, &saved, nullptr);
+    return result;
+}
+
+void dos_end_process(int return_word) {
+    std::fflush(nullptr);
+    if (return_word >= 0x100) end_by_signal(return_word);
+    std::exit(return_word & 0xFF);
+}
+
 int dos_return_word(int wait_status) {
     if (WIFEXITED(wait_status)) return WEXITSTATUS(wait_status);
     if (WIFSIGNALED(wait_status)) {
@@ -298,9 +426,14 @@ int dos_return_word(int wait_status) {
 }
 
 std::string dos_interpreter() {
-    // An empty COMSPEC names no program: it counts as unset.
-    std::optional<std::string> comspec = dos_getenv("COMSPEC");
-    return comspec && !comspec->empty() ? *comspec : "/bin/sh";
+    if (std::optional<std::string> comspec = dos_getenv("COMSPEC"); comspec && !comspec->empty()) return *comspec;
+    static const std::string beside = [] {
+        std::string own = own_executable();
+        std::size_t slash = own.rfind('/');
+        std::string doscmd = slash == std::string::npos ? std::string() : own.substr(0, slash + 1) + "doscmd";
+        return !doscmd.empty() && executable_file(doscmd) ? doscmd : std::string();
+    }();
+    return beside.empty() ? "/bin/sh" : beside;
 }
 
 int dos_run_interpreter(std::string_view line) {
@@ -310,8 +443,10 @@ int dos_run_interpreter(std::string_view line) {
 
 char dos_switch_character() { return '-'; }
 
-const std::vector<std::string>& dos_environment() {
-    static const std::vector<std::string> entries = [] {
+namespace {
+
+std::vector<std::string>& environment_entries() {
+    static std::vector<std::string> entries = [] {
         std::vector<std::string> list;
         // A "=" entry ends the list: it carries a command line, and what
         // stands behind it is no part of this program's environment. (The
@@ -323,17 +458,34 @@ const std::vector<std::string>& dos_environment() {
     return entries;
 }
 
+bool entry_names(const std::string& entry, std::string_view name) {
+    return entry.size() > name.size() && entry[name.size()] == '=' &&
+           std::string_view(entry).substr(0, name.size()) == name;
+}
+
+}  // namespace
+
+const std::vector<std::string>& dos_environment() { return environment_entries(); }
+
 std::optional<std::string> dos_getenv(std::string_view name) {
-    for (const auto& entry : dos_environment()) {
-        if (entry.size() > name.size() && entry[name.size()] == '=' &&
-            std::string_view(entry).substr(0, name.size()) == name)
-            return entry.substr(name.size() + 1);
-    }
+    for (const auto& entry : dos_environment())
+        if (entry_names(entry, name)) return entry.substr(name.size() + 1);
     return std::nullopt;
+}
+
+void dos_set_environment(std::string_view name, std::string_view value) {
+    std::vector<std::string>& entries = environment_entries();
+    std::erase_if(entries, [name](const std::string& entry) { return entry_names(entry, name); });
+    if (!value.empty()) entries.push_back(std::string(name) + "=" + std::string(value));
 }
 
 void dos_catch_break() {
     break_ends_with_255 = 1;
+    prepare_signals();
+}
+
+void dos_survive_break() {
+    break_survived = 1;
     prepare_signals();
 }
 
@@ -347,13 +499,7 @@ int dos_ending_signal() { return passed_signal; }
 
 void dos_end_by_signal(int sig) {
     flush_standard_output();
-    signal(sig, SIG_DFL);
-    sigset_t only;
-    sigemptyset(&only);
-    sigaddset(&only, sig);
-    sigprocmask(SIG_UNBLOCK, &only, nullptr);
-    raise(sig);
-    _exit(128 + sig);
+    raise_with_default_action(sig);
 }
 
 bool dos_interrupted(int return_word) {

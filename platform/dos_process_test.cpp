@@ -183,7 +183,7 @@ TEST_F(DosStartup, EnvironmentEndsAtTheFirstEqualsEntry) {
     EXPECT_EXIT(std::_Exit(environment_cut_check()), ::testing::ExitedWithCode(0), "");
 }
 
-TEST_F(DosStartup, InterpreterIsComspecElseBinSh) {
+TEST_F(DosStartup, InterpreterIsComspecElseDoscmdBesideElseBinSh) {
     TempDir dir;
     std::string comspec = dir.file("shell");
     dir.write_executable("shell", "#!/bin/sh\n[ \"$1\" = -c ] || exit 9\nexit 42\n");
@@ -201,6 +201,13 @@ TEST_F(DosStartup, InterpreterIsComspecElseBinSh) {
             std::_Exit(dos_run_interpreter("[ \"$MARK\" = seen ] && exit 7"));
         },
         ::testing::ExitedWithCode(7), "");
+    // No doscmd stands beside the test program, so an empty COMSPEC leaves /bin/sh.
+    EXPECT_EXIT(
+        {
+            setenv("COMSPEC", "", 1);
+            std::_Exit(dos_interpreter() == "/bin/sh" ? dos_run_interpreter("exit 6") : 1);
+        },
+        ::testing::ExitedWithCode(6), "");
     EXPECT_EXIT(
         {
             setenv("COMSPEC", "/nonexistent/shell", 1);

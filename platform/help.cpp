@@ -9,6 +9,8 @@
 #error "DOSTOOLS_VERSION comes from the build (project VERSION)"
 #endif
 
+std::string_view dostools_version() { return DOSTOOLS_VERSION; }
+
 std::string version_line(std::string_view program) {
     return std::string(program) + " (dostools) " DOSTOOLS_VERSION "\n";
 }

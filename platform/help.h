@@ -5,6 +5,9 @@
 #include <string_view>
 #include <vector>
 
+// The version of this build, "1.0.0".
+std::string_view dostools_version();
+
 // "PROGRAM (dostools) VERSION" and a line end: what --version prints.
 std::string version_line(std::string_view program);
 

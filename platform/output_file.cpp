@@ -184,7 +184,10 @@ void OutputFile::open_in_place(int flags) {
 }
 
 void OutputFile::fail(int error_number) {
-    if (!failed_) error_ = error_number != 0 ? std::strerror(error_number) : "write error";
+    if (!failed_) {
+        error_ = error_number != 0 ? std::strerror(error_number) : "write error";
+        error_number_ = error_number;
+    }
     failed_ = true;
 }
 

@@ -39,8 +39,10 @@ public:
     // untouched.
     bool commit();
 
-    // The system's reason for the first failure, e.g. "Permission denied".
+    // The system's reason for the first failure, e.g. "Permission denied",
+    // and its errno value (0 when there was none).
     const std::string& error() const { return error_; }
+    int error_number() const { return error_number_; }
 
 private:
     int open_replacement(const struct stat* existing);
@@ -53,4 +55,5 @@ private:
     std::FILE* file_ = nullptr;
     bool failed_ = false;
     std::string error_;
+    int error_number_ = 0;
 };

@@ -22,6 +22,8 @@ std::string program_key(std::string_view name) {
 // The environment handed on to children: kept alive for the whole run.
 std::vector<char*> kept_environment;
 
+std::string program_name;
+
 }  // namespace
 
 std::optional<std::vector<std::string>> command_entry_arguments(std::string_view text,
@@ -46,6 +48,7 @@ std::optional<std::vector<std::string>> command_entry_arguments(std::string_view
 std::vector<std::string> startup_arguments(int argc, char** argv) {
     std::vector<std::string> args;
     std::string_view argv0 = argc > 0 && argv[0] ? argv[0] : "";
+    program_name = argv0;
     std::optional<std::vector<std::string>> from_entry;
     bool changed = false;
     std::vector<char*> kept;
@@ -67,3 +70,5 @@ std::vector<std::string> startup_arguments(int argc, char** argv) {
     for (int i = 0; i < argc; ++i) args.emplace_back(argv[i] ? argv[i] : "");
     return args;
 }
+
+const std::string& startup_program_name() { return program_name; }

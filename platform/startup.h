@@ -16,6 +16,10 @@
 // around them kept, so that none is passed on to children.
 std::vector<std::string> startup_arguments(int argc, char** argv);
 
+// argv[0] as startup_arguments received it ("" before it ran), for finding
+// this program's own file where the system does not say.
+const std::string& startup_program_name();
+
 // The words of a command entry's text (without its '='), when its first word,
 // less leading blanks and '-' / '@' prefixes, names the program of argv0:
 // last path component, extension and letter case ignored. Word 0 is that

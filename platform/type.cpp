@@ -37,7 +37,7 @@ void put_bytes(std::string_view bytes, bool terminal) {
 
 }  // namespace
 
-void dos_type(std::string_view dos_path) {
+bool dos_type(std::string_view dos_path) {
     bool terminal = isatty(1) == 1;
     int fd = dos_open_read(dos_path);
     if (fd < 0) {
@@ -45,7 +45,7 @@ void dos_type(std::string_view dos_path) {
         put_bytes(dos_path, terminal);
         std::fputs("\n", stdout);
         flush_standard_output();
-        return;
+        return false;
     }
     char buffer[4096];
     long got;
@@ -57,4 +57,5 @@ void dos_type(std::string_view dos_path) {
     }
     flush_standard_output();
     dos_close(fd);
+    return true;
 }

@@ -7,5 +7,6 @@
 // The file's bytes up to the first Ctrl-Z on standard output, or
 // "File not found - NAME" with the name as typed. On a terminal every byte
 // is drawn as its CP437 glyph, except BEL, BS, TAB, LF and CR, which act as
-// controls; anything else gets the bytes as they stand.
-void dos_type(std::string_view dos_path);
+// controls; anything else gets the bytes as they stand. False when the file
+// was not found.
+bool dos_type(std::string_view dos_path);

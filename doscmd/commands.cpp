@@ -1,0 +1,318 @@
+// The table of internal commands, the commands too small for a file of
+// their own, and running one command.
+#include "doscmd/commands.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <vector>
+
+#include "doscmd/batch.h"
+#include "doscmd/line.h"
+#include "platform/ascii.h"
+#include "platform/dos.h"
+#include "platform/failures.h"
+#include "platform/help.h"
+#include "platform/pc.h"
+#include "platform/program_search.h"
+#include "platform/type.h"
+
+namespace {
+
+void print(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+
+// ECHO.: with a delimiter right behind the name, the rest is the text as it
+// stands, even when empty or ON; else ON, OFF, the text, or the state.
+int command_echo(Session& s, std::string_view args) {
+    if (!args.empty() && !is_blank(args[0])) {
+        print(args.substr(1));
+        print("\n");
+        return DONE;
+    }
+    std::string_view text = skip_blanks(args);
+    std::string_view word = text.substr(0, text.find_last_not_of(" \t") + 1);
+    if (text.empty())
+        print(s.echo ? "ECHO is on\n" : "ECHO is off\n");
+    else if (same_name(word, "on"))
+        s.echo = true;
+    else if (same_name(word, "off"))
+        s.echo = false;
+    else {
+        print(text);
+        print("\n");
+    }
+    return DONE;
+}
+
+int command_rem(Session&, std::string_view) { return DONE; }
+
+int command_cls(Session&, std::string_view) {
+    pc_cls();
+    return DONE;
+}
+
+int command_ver(Session&, std::string_view) {
+    std::string_view version = dostools_version();
+    std::printf("\ndoscmd version %.*s (DOS 3.30 commands)\n", static_cast<int>(version.size()), version.data());
+    return DONE;
+}
+
+int command_vol(Session&, std::string_view args) {
+    std::vector<std::string> words = split_words(args);
+    if (words.size() > 1) return fail("Invalid number of parameters");
+    std::optional<std::string> directory = drive_argument(words.empty() ? "." : words[0]);
+    std::optional<std::string> full = directory ? dos_true_name(*directory) : std::nullopt;
+    if (!full || (!words.empty() && words[0].size() != 2)) return fail("Invalid drive specification");
+    std::printf("\n Volume in drive %c has no label\n", dos_display_path(*full)[0]);
+    return DONE;
+}
+
+int command_pause(Session&, std::string_view) { return pause_for_key(); }
+
+int command_exit(Session& s, std::string_view) {
+    s.exit = true;
+    return s.status;
+}
+
+// SET NAME=value: the name as written in capitals (blanks included, as in
+// DOS), the value as written; an empty value removes the name.
+int command_set(Session&, std::string_view args) {
+    std::string_view text = skip_blanks(args);
+    if (text.empty()) {
+        for (const std::string& entry : dos_environment()) {
+            print(entry);
+            print("\n");
+        }
+        return DONE;
+    }
+    std::size_t equals = text.find('=');
+    if (equals == std::string_view::npos || equals == 0) return fail("Syntax error");
+    std::string name(text.substr(0, equals));
+    for (char& c : name) c = ascii_upper(c);
+    dos_set_environment(name, text.substr(equals + 1));
+    return DONE;
+}
+
+// PATH, PATH dirs, PATH=dirs, PATH ; (no path).
+int command_path(Session&, std::string_view args) {
+    std::string_view text = skip_blanks(args);
+    if (!text.empty() && text[0] == '=') text = skip_blanks(text.substr(1));
+    text = text.substr(0, text.find_last_not_of(" \t") + 1);
+    if (text.empty()) {
+        std::optional<std::string> path = dos_getenv("PATH");
+        if (path && !path->empty())
+            std::printf("PATH=%s\n", path->c_str());
+        else
+            print("No Path\n");
+        return DONE;
+    }
+    dos_set_environment("PATH", text == ";" ? std::string_view() : text);
+    return DONE;
+}
+
+// The one argument of CD, MD, RD and TYPE; nullopt (and the message) when
+// there is not exactly one.
+std::optional<std::string> one_argument(std::string_view args) {
+    std::vector<std::string> words = split_words(args);
+    if (words.empty()) {
+        fail("Required parameter missing");
+        return std::nullopt;
+    }
+    if (words.size() > 1) {
+        fail("Invalid number of parameters");
+        return std::nullopt;
+    }
+    return words[0];
+}
+
+int command_cd(Session& s, std::string_view args) {
+    std::vector<std::string> words = split_words(args);
+    if (words.size() > 1) return fail("Invalid number of parameters");
+    if (words.empty() || (words[0].size() == 2 && words[0][1] == ':')) {
+        std::optional<std::string> directory = drive_argument(words.empty() ? "." : words[0]);
+        if (!directory) return fail("Invalid drive specification");
+        std::string current = dos_current_directory();
+        std::optional<std::string> full = dos_true_name(*directory);
+        // Another mapped drive: its root, unless the current directory is on it.
+        if (full && dos_display_path(current)[0] == dos_display_path(*full)[0]) full = current;
+        std::printf("%s\n", dos_display_path(full.value_or(current)).c_str());
+        return DONE;
+    }
+    // Where the current drive was left, for a change back to it ("C:").
+    std::string current = dos_current_directory();
+    if (dos_change_directory(words[0]) != 0) return fail("Invalid directory");
+    s.drive_paths[dos_display_path(current)[0]] = current;
+    return DONE;
+}
+
+int command_md(Session&, std::string_view args) {
+    std::optional<std::string> name = one_argument(args);
+    if (!name) return FAILED;
+    if (dos_make_directory(*name) != 0) return fail("Unable to create directory");
+    return DONE;
+}
+
+int command_rd(Session&, std::string_view args) {
+    std::optional<std::string> name = one_argument(args);
+    if (!name) return FAILED;
+    if (dos_remove_directory(*name) != 0) return fail("Invalid path, not directory,\nor directory not empty");
+    return DONE;
+}
+
+int command_type(Session&, std::string_view args) {
+    std::optional<std::string> name = one_argument(args);
+    if (!name) return FAILED;
+    if (dos_device(*name) == DEVICE_NUL) return DONE;
+    return dos_type(*name) ? DONE : FAILED;
+}
+
+struct Internal {
+    const char* name;
+    int (*run)(Session& s, std::string_view args);
+};
+
+const Internal INTERNALS[] = {
+    {"echo", command_echo},   {"rem", command_rem},     {"cls", command_cls},     {"ver", command_ver},
+    {"vol", command_vol},     {"pause", command_pause}, {"exit", command_exit},   {"set", command_set},
+    {"path", command_path},   {"type", command_type},   {"copy", command_copy},   {"del", command_del},
+    {"erase", command_del},   {"ren", command_ren},     {"rename", command_ren},  {"dir", command_dir},
+    {"cd", command_cd},       {"chdir", command_cd},    {"md", command_md},       {"mkdir", command_md},
+    {"rd", command_rd},       {"rmdir", command_rd},    {"goto", command_goto},   {"if", command_if},
+    {"for", command_for},     {"shift", command_shift}, {"call", command_call},
+};
+
+// The internal command a text begins with: its letters, in either case,
+// ended by a blank, the end, or a delimiter that DOS lets follow a name
+// ("echo.", "cd..", "cd\", "dir/w", "path=...", "path;"), which stays in
+// the arguments.
+const Internal* find_internal(std::string_view text, std::string_view& args) {
+    std::size_t length = 0;
+    while (length < text.size() && ascii_letter(text[length])) ++length;
+    if (length < text.size() && !is_blank(text[length]) &&
+        std::string_view("./\\=;,+").find(text[length]) == std::string_view::npos)
+        return nullptr;
+    for (const Internal& internal : INTERNALS) {
+        if (same_name(text.substr(0, length), internal.name)) {
+            args = text.substr(length);
+            return &internal;
+        }
+    }
+    return nullptr;
+}
+
+// "D:": the directory last left on that drive, else its root.
+int change_drive(Session& s, char letter) {
+    letter = ascii_upper(letter);
+    std::string current = dos_current_directory();
+    char current_drive = dos_display_path(current)[0];
+    if (letter == current_drive) return DONE;
+    std::optional<std::string> root = dos_drive_directory(letter);
+    if (!root && letter != 'C') return fail("Invalid drive specification");
+    s.drive_paths[current_drive] = current;
+    auto left = s.drive_paths.find(letter);
+    if (left != s.drive_paths.end() && dos_change_directory(left->second) == 0) return DONE;
+    if (dos_change_directory(root.value_or("/")) != 0) return fail("Invalid drive specification");
+    return DONE;
+}
+
+int run_program(Session& s, std::string_view name, std::string_view rest, bool call) {
+    std::optional<ProgramFile> file = find_program_file(name, dos_getenv("PATH"));
+    if (!file) return fail("Bad command or file name");
+    std::vector<std::string> words = split_words(rest);
+    words.insert(words.begin(), std::string(name));
+    if (file->kind == PROGRAM_BATCH) return run_batch(s, file->path, std::move(words), call);
+    int word = dos_exec(file->path, words, dos_environment());
+    if (word == -1) return fail("EXEC failure");
+    // A SIGTERM, SIGHUP or SIGQUIT passed on to the program ends the run as
+    // it ended the program, whatever the program made of it.
+    if (int sig = dos_ending_signal()) word = 0x200 + sig;
+    s.errorlevel = word < 0x100 ? word : 0xFF;
+    return word;
+}
+
+}  // namespace
+
+int fail(std::string_view message) {
+    print(message);
+    print("\n");
+    return FAILED;
+}
+
+const char* write_failure(int error_number) {
+    switch (error_number) {
+    case ENOSPC:
+    case EFBIG:
+        return "Insufficient disk space";
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+        return "Access denied";
+    case ENOENT:
+    case ENOTDIR:
+        return "Path not found";
+    default:
+        return "File creation error";
+    }
+}
+
+std::string prompt_text() { return dos_display_path(dos_current_directory()) + ">"; }
+
+int run_command(Session& s, std::string_view text, bool call) {
+    text = skip_blanks(text);
+    if (text.empty()) return s.status;
+    std::string_view args;
+    if (const Internal* internal = find_internal(text, args)) return internal->run(s, args);
+    FirstWord first = first_word(text);
+    if (first.word.size() == 2 && first.word[1] == ':' && ascii_letter(first.word[0]))
+        return change_drive(s, first.word[0]);
+    return run_program(s, first.word, first.rest, call);
+}
+
+std::optional<std::string> drive_argument(std::string_view arg) {
+    if (arg.size() != 2 || arg[1] != ':' || !ascii_letter(arg[0])) return std::string(arg);
+    if (dos_drive_directory(arg[0])) return std::string(arg);
+    if (ascii_upper(arg[0]) == dos_display_path(dos_current_directory())[0]) return std::string(".");
+    return std::nullopt;
+}
+
+bool is_switch(std::string_view word, char letter) {
+    return word.size() == 2 && word[0] == '/' && ascii_upper(word[1]) == ascii_upper(letter);
+}
+
+std::optional<std::string> read_input_line() {
+    // Standard input stays ended once a Ctrl-Z has been read.
+    static bool ended = false;
+    std::string line;
+    char c;
+    while (!ended && dos_read(0, &c, 1) == 1) {
+        if (c == '\n') return line;
+        if (c == 0x1A) ended = true;
+        else if (c != '\r') line += c;
+    }
+    if (line.empty()) return std::nullopt;
+    return line;
+}
+
+bool ask_yes_no(const char* question) {
+    bool terminal = dos_is_terminal(0);
+    while (true) {
+        print(question);
+        flush_standard_output();
+        std::optional<std::string> answer = read_input_line();
+        if (!answer) {
+            print("\n");
+            return false;
+        }
+        if (!terminal) std::printf("%s\n", answer->c_str());
+        std::string_view a = skip_blanks(*answer);
+        if (!a.empty() && ascii_upper(a[0]) == 'Y') return true;
+        if (!a.empty() && ascii_upper(a[0]) == 'N') return false;
+    }
+}
+
+int pause_for_key() {
+    print("Strike a key when ready . . . ");
+    std::uint8_t key = pc_read_key();
+    print("\n");
+    return key == 3 ? BREAK : DONE;
+}

@@ -1,0 +1,50 @@
+// The commands of the interpreter: running one command of a line, the table
+// of internal commands, and what the commands share.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "doscmd/session.h"
+
+// Runs one command whose redirections are in place: an internal command, a
+// drive change ("D:"), a batch file or a program. call: a batch file returns
+// to the one running (CALL), where otherwise it takes its place. The status.
+int run_command(Session& s, std::string_view text, bool call = false);
+
+// The internal commands, in files by concern. args is the text behind the
+// command's name, as written.
+int command_copy(Session& s, std::string_view args);  // copy.cpp
+int command_del(Session& s, std::string_view args);   // files.cpp
+int command_ren(Session& s, std::string_view args);
+int command_dir(Session& s, std::string_view args);
+
+// Prints a message and a line end on standard output, as DOS does; FAILED.
+int fail(std::string_view message);
+
+// DOS's message for a file that could not be created or written, by errno.
+const char* write_failure(int error_number);
+
+// The prompt: the current directory as DOS shows it, and ">".
+std::string prompt_text();
+
+// One line of standard input, read byte by byte so that nothing behind it is
+// taken from a program that reads on: carriage returns dropped, Ctrl-Z ends
+// the input. nullopt at the end of the input.
+std::optional<std::string> read_input_line();
+
+// Asks question until the answer begins with Y or N (either case), read as
+// a line from standard input. End of input is no.
+bool ask_yes_no(const char* question);
+
+// "Strike a key when ready . . . ", one key, a line end. BREAK for Ctrl-C, else DONE.
+int pause_for_key();
+
+// The directory a bare drive argument ("D:") stands for: a mapped drive's
+// own, "." for the current drive when it is not mapped; nullopt for any
+// other drive. Any other argument is returned as it is.
+std::optional<std::string> drive_argument(std::string_view arg);
+
+// True for a /X switch word (either case) of the letters given, e.g. "WP".
+bool is_switch(std::string_view word, char letter);
