@@ -83,9 +83,14 @@ TEST(DosChildren, OwnHandlesAndOneStreamForOutputAndError) {
     int merged = start_sh("echo a; echo b >&2; echo c; echo d >&2", {DOS_INHERIT, DOS_COLLECT, DOS_AS_OUTPUT});
     // With output given as a handle, DOS_AS_OUTPUT collects error apart.
     int apart = start_sh("echo e >&2", {DOS_INHERIT, dos_create(dir.file("e.txt")), DOS_AS_OUTPUT});
+    // The handles given are the program's standard ones, and no others.
+    int input_again = dos_open_read(dir.file("in.txt"));
+    int listing = start_sh("ls /proc/$$/fd; :", {input_again, DOS_COLLECT, DOS_COLLECT});
+    dos_close(input_again);
     ASSERT_GT(redirected, 0);
     ASSERT_GT(merged, 0);
     ASSERT_GT(apart, 0);
+    ASSERT_GT(listing, 0);
 
     std::map<int, DosEnded> all = wait_all();
     EXPECT_EQ(dir.read("out.txt"), "from the file\n");
@@ -96,6 +101,9 @@ TEST(DosChildren, OwnHandlesAndOneStreamForOutputAndError) {
     EXPECT_EQ(all[merged].output[0].handle, 1);
     EXPECT_EQ(all[merged].output[0].bytes, "a\nb\nc\nd\n");
     EXPECT_EQ(joined(all[apart].output, 2), "e\n");
+    const std::string fds = "\n" + joined(all[listing].output, 1);
+    EXPECT_NE(fds.find("\n0\n"), std::string::npos) << fds;
+    EXPECT_EQ(fds.find("\n" + std::to_string(input_again) + "\n"), std::string::npos) << fds;
 }
 
 // Pipes are read while the programs run: output far beyond a pipe's size

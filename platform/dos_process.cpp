@@ -146,6 +146,9 @@ int spawn(pid_t& pid, const char* file, char* const* argv, char* const* envp, co
             else if (from[i] >= 0)
                 dup2(from[i], i);
         }
+        // The program has them as its standard handles only.
+        for (int i = 0; i < 3; ++i)
+            if (from[i] >= 3) close(from[i]);
         execve(file, argv, envp);
         exec_error = errno;
         _exit(127);
