@@ -74,19 +74,7 @@ void* own_block(std::size_t n) {
 }
 
 void write_message(const char* prefix, const char* format, std::va_list args) {
-    std::string text = prefix;
-    std::va_list copy;
-    va_copy(copy, args);
-    int n = std::vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    if (n > 0) {
-        std::size_t at = text.size();
-        text.resize(at + static_cast<std::size_t>(n) + 1);
-        std::vsnprintf(text.data() + at, static_cast<std::size_t>(n) + 1, format, args);
-        text.pop_back();
-    }
-    text += '\n';
-    put_message(stderr, text);
+    put_text(stderr, prefix + formatted(format, args) + "\n");
 }
 
 }  // namespace
@@ -135,6 +123,20 @@ void* alloc_mem(std::size_t n) {
     chunk_next += size;
     show(block, n);
     return block;
+}
+
+std::string formatted(const char* format, std::va_list args) {
+    std::va_list copy;
+    va_copy(copy, args);
+    int n = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    std::string text;
+    if (n > 0) {
+        text.resize(static_cast<std::size_t>(n) + 1);
+        std::vsnprintf(text.data(), text.size(), format, args);
+        text.pop_back();
+    }
+    return text;
 }
 
 char* copy_text(const char* text) {

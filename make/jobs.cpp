@@ -10,6 +10,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -268,20 +269,28 @@ void note_made(const Item* item) {
             // Lines that expanded to none: its messages go where they stand.
             Job empty = std::move(jobs.back());
             jobs.pop_back();
-            for (const Step& step : empty.steps) put_message(step.handle == 2 ? stderr : stdout, step.text);
+            for (const Step& step : empty.steps) put_text(step.handle == 2 ? stderr : stdout, step.text);
         }
         set = union_of_dependencies(item);
     }
     if (!set.empty()) finish_sets[item] = std::move(set);
 }
 
-void put_message(std::FILE* stream, const std::string& text) {
+void put_text(std::FILE* stream, const std::string& text) {
     if (!running && !jobs.empty()) {
         jobs.back().steps.push_back({stream == stderr ? 2 : 1, text});
         return;
     }
     if (stream == stderr) flush_standard_output();
     std::fputs(text.c_str(), stream);
+}
+
+void put_message(std::FILE* stream, const char* format, ...) {
+    std::va_list args;
+    va_start(args, format);
+    std::string text = formatted(format, args);
+    va_end(args);
+    put_text(stream, text);
 }
 
 void finish_jobs() {

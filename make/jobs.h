@@ -33,7 +33,10 @@ void note_made(const Item* item);
 // Writes make's own message to stream (stdout or stderr); while planned
 // lines are still to run, it is kept behind them, where the serial run
 // would have written it.
-void put_message(std::FILE* stream, const std::string& text);
+void put_text(std::FILE* stream, const std::string& text);
+
+// The same for a message in a printf format.
+void put_message(std::FILE* stream, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // Runs every planned line, writing each target's block once it and all
 // before it are done. Returns when all have succeeded. On a failure no line

@@ -13,7 +13,6 @@
 #include "make/dos.h"
 #include "make/environment.h"
 #include "make/errors.h"
-#include "make/dos.h"
 #include "make/grammar.h"
 #include "make/items.h"
 #include "make/jobs.h"
@@ -120,7 +119,7 @@ int main(int argc, char** argv) {
         if (!first)
             put_message(stdout, "Nothing to make.\n");
         else if (make_item(first) == 1)
-            put_message(stdout, std::string(first->name, 8) + "." + std::string(first->ext, 3) + ": is up to date.\n");
+            put_message(stdout, "%.8s.%.3s: is up to date.\n", first->name, first->ext);
     } else {
         for (const char* name : targets) {
             Item key{};
@@ -130,7 +129,7 @@ int main(int argc, char** argv) {
             if (key.dir && key.dir[0] != '\0') finish_jobs();
             Item* item = find_item(key);
             if (!item) fatal_error("Don't know how to make: %s", name);
-            if (make_item(item) == 1) put_message(stdout, std::string(name) + ": is up to date.\n");
+            if (make_item(item) == 1) put_message(stdout, "%s: is up to date.\n", name);
         }
     }
     finish_jobs();
