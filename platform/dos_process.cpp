@@ -47,10 +47,12 @@ int open_existing(std::string_view dos_path, int flags) {
     return fd;
 }
 
-std::vector<char*> pointers(std::vector<std::string>& strings) {
+// Pointers to the strings, then a null: an argv or envp for execve. The
+// strings are not changed through them.
+std::vector<char*> pointers(const std::vector<std::string>& strings) {
     std::vector<char*> result;
     result.reserve(strings.size() + 1);
-    for (auto& s : strings) result.push_back(s.data());
+    for (const auto& s : strings) result.push_back(const_cast<char*>(s.c_str()));
     result.push_back(nullptr);
     return result;
 }
@@ -116,18 +118,14 @@ void prepare_signals() {
 // resets every signal's action in the child, a hundred system calls per
 // command. The child needs no signal work of its own: execve gives caught
 // signals their default action and keeps ignored ones ignored.
-int spawn(pid_t& pid, const std::string& path, std::vector<std::string> argv,
-          std::vector<std::string> env) {
-    std::vector<char*> args = pointers(argv);
-    std::vector<char*> envp = pointers(env);
+int spawn(pid_t& pid, const char* file, char* const* argv, char* const* envp) {
     // The child shares memory until execve: it writes only this, and calls
     // only async-signal-safe functions.
     volatile int exec_error = 0;
-    const char* file = path.c_str();
     running_child = STARTING;
     pid_t child = vfork();
     if (child == 0) {
-        execve(file, args.data(), envp.data());
+        execve(file, argv, envp);
         exec_error = errno;
         _exit(127);
     }
@@ -155,20 +153,21 @@ bool executable_file(const std::string& path) {
 }
 
 // Starts path and waits; the return word, or -1 when it cannot be started.
-int start_and_wait(const std::string& path, const std::vector<std::string>& argv,
-                   const std::vector<std::string>& env) {
+int start_and_wait(const std::string& path, char* const* argv, char* const* envp) {
     flush_standard_output();
     std::fflush(stderr);
     prepare_signals();
 
     pid_t pid = -1;
-    int rc = spawn(pid, path, argv, env);
+    int rc = spawn(pid, path.c_str(), argv, envp);
     if (rc == ENOEXEC && executable_file(path)) {
         // As POSIX shells do: an executable file the kernel cannot load is a
         // shell script. "./" keeps a name beginning with '-' from being an option.
-        std::vector<std::string> sh_argv{"/bin/sh", path.find('/') == std::string::npos ? "./" + path : path};
-        sh_argv.insert(sh_argv.end(), argv.begin() + (argv.empty() ? 0 : 1), argv.end());
-        rc = spawn(pid, "/bin/sh", sh_argv, env);
+        std::string script = path.find('/') == std::string::npos ? "./" + path : path;
+        std::vector<char*> sh_argv{const_cast<char*>("/bin/sh"), script.data()};
+        for (char* const* arg = argv[0] ? argv + 1 : argv; *arg; ++arg) sh_argv.push_back(*arg);
+        sh_argv.push_back(nullptr);
+        rc = spawn(pid, "/bin/sh", sh_argv.data(), envp);
     }
 
     int result = -1;
@@ -314,7 +313,11 @@ bool dos_is_program_file(std::string_view dos_path) {
 
 int dos_exec(std::string_view program_path, const std::vector<std::string>& argv,
              const std::vector<std::string>& env) {
-    return start_and_wait(existing_path(program_path), argv, env);
+    return start_and_wait(existing_path(program_path), pointers(argv).data(), pointers(env).data());
+}
+
+int dos_exec_arrays(const std::string& posix_path, char* const* argv, char* const* env) {
+    return start_and_wait(posix_path, argv, env);
 }
 
 int dos_pipeline(std::size_t stages, const std::function<int(std::size_t)>& stage) {
