@@ -18,7 +18,7 @@
 
 namespace {
 
-void print(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+void print(std::string_view text) { write_standard_output(text); }
 
 // ECHO.: with a delimiter right behind the name, the rest is the text as it
 // stands, even when empty or ON; else ON, OFF, the text, or the state.

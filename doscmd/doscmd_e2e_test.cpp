@@ -381,12 +381,20 @@ TEST(Dir, PagedWaitsForAKeyEveryScreen) {
 }
 
 TEST(Options, AFailedWriteToStandardOutputIsReported) {
+    // A short line waits in the buffer; a long file is written past it, and
+    // its failure must still give the reason.
+    TempDir dir;
+    dir.write("BIG.TXT", std::string(64 * 1024, 'x'));
     RunOptions options;
+    options.cwd = dir.path();
     options.env = testing_support::base_env();
-    RunResult r = testing_support::run("/bin/sh", {"-c", "exec \"$0\" -c 'echo x' >/dev/full", testing_support::bin_path("doscmd")},
-                             options);
-    EXPECT_EQ(r.err, "doscmd: write error on standard output: No space left on device\n");
-    EXPECT_EQ(r.status, 1);
+    for (const char* line : {"echo x", "type big.txt"}) {
+        RunResult r = testing_support::run(
+            "/bin/sh", {"-c", std::string("exec \"$0\" -c '") + line + "' >/dev/full", testing_support::bin_path("doscmd")},
+            options);
+        EXPECT_EQ(r.err, "doscmd: write error on standard output: No space left on device\n") << line;
+        EXPECT_EQ(r.status, 1) << line;
+    }
 }
 
 // A SIGTERM sent to doscmd while a program runs goes on to the program, and

@@ -9,6 +9,7 @@
 #include "doscmd/commands.h"
 #include "doscmd/line.h"
 #include "platform/dos.h"
+#include "platform/failures.h"
 
 namespace {
 
@@ -194,7 +195,7 @@ int command_dir(Session&, std::string_view args) {
             lines = 0;
             if (pause_for_key() == BREAK) return BREAK;
         }
-        std::fwrite(out.data() + at, 1, end - at, stdout);
+        write_standard_output(std::string_view(out).substr(at, end - at));
         ++lines;
         at = end;
     }

@@ -25,6 +25,12 @@ void report_memory_exhaustion_for(const std::string* file);
 // a library found missing.
 [[noreturn]] void report_memory_exhaustion();
 
+// Writes bytes to standard output; a failure is reported and ends the
+// program as flush_standard_output does, with the reason of the write that
+// failed (a write larger than the buffer bypasses it, so a later flush would
+// have nothing left to fail on).
+void write_standard_output(std::string_view bytes);
+
 // Writes out what standard output holds; a failure is reported and ends the
 // program as above (before report_failures_as: the failure is ignored).
 // Called before anything goes to standard error, so that the two keep their

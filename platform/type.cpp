@@ -21,7 +21,7 @@ bool console_control(unsigned char c) {
 // sequence that a file could use to retitle, reprogram or answer back.
 void put_bytes(std::string_view bytes, bool terminal) {
     if (!terminal) {
-        std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+        write_standard_output(bytes);
         return;
     }
     std::string shown;
@@ -32,7 +32,7 @@ void put_bytes(std::string_view bytes, bool terminal) {
         else
             shown += cp437_glyph(c);
     }
-    std::fwrite(shown.data(), 1, shown.size(), stdout);
+    write_standard_output(shown);
 }
 
 }  // namespace
