@@ -237,6 +237,7 @@ const Case FILES[] = {
     // TYPE.
     {"type_up_to_ctrl_z", {{"a.txt", "abc\ndef\x1a" "ghi"}}, c("type A.TXT"), "", "abc\ndef", 0, nullptr},
     {"type_missing", {}, c("type nosuch.txt"), "", "File not found - nosuch.txt\n", 1, nullptr},
+    {"type_con_is_standard_input", {}, c("type con"), "typed\n\x1aleft", "typed\n", 0, nullptr},
     {"type_no_argument", {}, c("type"), "", "Required parameter missing\n", 1, nullptr},
     {"type_two", {{"a.txt", "1"}}, c("type a.txt a.txt"), "", "Invalid number of parameters\n", 1, nullptr},
     // MD, RD, CD.
@@ -460,6 +461,19 @@ TEST(Drives, MappedDriveNamesAndShowsTheDirectory) {
                          "Invalid drive specification\n\n Volume in drive D has no label\n"));
     EXPECT_NE(r.out.find(" Directory of  D:\\\n\na        c          1 "), std::string::npos) << r.out;
     EXPECT_EQ(dos.snapshot(), "a.c=1\nd/\nd/a.c=1\nd/x.txt=x \n\n");
+    EXPECT_EQ(r.status, 0);
+}
+
+// A bare drive argument names where that drive was left, the unmapped C: too.
+TEST(Drives, ABareDriveIsWhereThatDriveWasLeft) {
+    Dos dos;
+    dos.add({{"a.c", "1"}, {"d/", ""}, {"d/sub/", ""}});
+    const std::string d = std::filesystem::canonical(dos.work().file("d")).string();
+    RunResult r = dos.run({}, "d:\ncd c:\ncd sub\nc:\ncd d:\nd:\nvol c:\ndir c:\n", {"DOSDRIVE_D=" + d});
+    EXPECT_EQ(r.out.substr(0, r.out.find(" Directory of")),
+              dos.expand("@DIR@\nD:\\sub\n\n Volume in drive C has no label\n\n Volume in drive C has no label\n"));
+    EXPECT_NE(r.out.find(dos.expand(" Directory of  @DIR@\n")), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("a        c          1 "), std::string::npos) << r.out;
     EXPECT_EQ(r.status, 0);
 }
 
