@@ -19,6 +19,11 @@ char* copy_start = nullptr;   // the 16-byte boundary where the copy begins
 char* buffer_start = nullptr;
 char* buffer_end = nullptr;
 
+// The environment of a directly started program, built once: make's own
+// entries, then the command entry, which is the copy's "=" and the command
+// buffer behind it, so each command's line is in place when it starts.
+std::vector<char*> child_entries;
+
 }  // namespace
 
 void setup_environment_from(int command_room, const std::vector<std::string>& entries)
@@ -57,6 +62,12 @@ void setup_environment_from(int command_room, const std::vector<std::string>& en
     buffer_end = block + size - 1;
     *buffer_start = '\0';
     *buffer_end = '\0';
+
+    child_entries.clear();
+    for (const std::string& entry : dos_environment())
+        child_entries.push_back(const_cast<char*>(entry.c_str()));  // execve writes nothing
+    child_entries.push_back(p);
+    child_entries.push_back(nullptr);
 }
 
 void setup_environment(int command_room)
@@ -81,17 +92,25 @@ char* environment_copy()
     return copy_start;
 }
 
+char* const* child_environment_entries()
+{
+    return child_entries.data();
+}
+
 std::vector<std::string> child_environment()
 {
-    std::vector<std::string> env = dos_environment();
-    if (buffer_start != nullptr)
-        env.push_back(std::string("=") + buffer_start);
+    std::vector<std::string> env;
+    for (char* const* entry = child_environment_entries(); entry && *entry; ++entry)
+        env.emplace_back(*entry);
     return env;
 }
 
-std::vector<std::string> child_environment_for(const char* line)
+char* const* child_environment_for(const char* line)
 {
-    std::vector<std::string> env = dos_environment();
-    env.push_back(std::string("=") + line);
-    return env;
+    static std::string entry;
+    static std::vector<char*> entries;
+    entry.assign("=").append(line);
+    entries.assign(child_entries.begin(), child_entries.end());
+    entries[entries.size() - 2] = entry.data();
+    return entries.data();
 }

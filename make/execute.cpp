@@ -25,6 +25,8 @@ int saved_output = -1;
 std::string program_name;
 std::string file_name;
 std::string interpreter_line;
+std::string argument_text;        // the words of a direct start, each ended by a null
+std::vector<char*> argument_list;  // pointers into argument_text, then a null
 
 std::string command_target;
 
@@ -110,19 +112,28 @@ int redirect_output(bool append)
     return install_handle(open_output_file(append), 1, "output redirection failure\n");
 }
 
-// The words of the rewritten arguments (" a b c").
-void append_words(const char* args, std::vector<std::string>& words)
+// The argument list of a direct start: the program name as written, then
+// the words of the rewritten arguments (" a b c"), which stay as they are in
+// the command buffer for the command entry.
+char* const* argument_words(const char* args)
 {
-    const char* p = args;
-    while (*p != '\0') {
+    argument_text.assign(program_name.c_str(), program_name.size() + 1);
+    for (const char* p = args; *p != '\0';) {
         while (*p == ' ')
             ++p;
         const char* start = p;
         while (*p != '\0' && *p != ' ')
             ++p;
-        if (p != start)
-            words.emplace_back(start, p);
+        if (p != start) {
+            argument_text.append(start, p);
+            argument_text += '\0';
+        }
     }
+    argument_list.clear();
+    for (std::size_t at = 0; at < argument_text.size(); at += std::strlen(argument_text.c_str() + at) + 1)
+        argument_list.push_back(argument_text.data() + at);
+    argument_list.push_back(nullptr);
+    return argument_list.data();
 }
 
 constexpr int REDIRECT_INPUT = 0;
@@ -283,9 +294,7 @@ void run_command(char* line)
     } else {
         status = prepare_arguments(args);
         if (status == 0) {
-            std::vector<std::string> argv{program_name};
-            append_words(args, argv);
-            status = dos_exec(program.path, argv, child_environment());
+            status = dos_exec_arrays(program.path, argument_words(args), child_environment_entries());
             if (status == -1) {
                 restore_standard_handles();
                 fatal_error("EXEC failure");
@@ -349,9 +358,8 @@ CommandStart start_command(std::string line, std::vector<DosOutputPiece>& block,
         if (program.mode == RUN_INTERPRETER) {
             start.child = dos_start_interpreter(program_name + args, handles);
         } else {
-            std::vector<std::string> argv{program_name};
-            append_words(args, argv);
-            start.child = dos_start(program.path, argv, child_environment_for(line.c_str()), handles);
+            start.child =
+                dos_start_arrays(program.path, argument_words(args), child_environment_for(line.c_str()), handles);
         }
     }
     if (handles.input >= 0)

@@ -87,8 +87,12 @@ int classify_line(char* line) {
 }
 
 void parse_rule(char* line) {
-    std::vector<Item*> targets;
-    std::vector<Item*> dependencies;
+    // Kept from line to line, so that a rule line allocates nothing once
+    // they have grown to the longest.
+    static std::vector<Item*> targets;
+    static std::vector<Item*> dependencies;
+    targets.clear();
+    dependencies.clear();
     names_to_items(line, targets, ITEM_TARGET_MISSING);
     names_to_items(line_cursor, dependencies, ITEM_MISSING);
     // Overwrites the line buffer: the names are items by now.

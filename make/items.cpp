@@ -1,5 +1,7 @@
 #include "make/items.h"
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -16,6 +18,14 @@ namespace {
 Item* item_arena = nullptr;      // ITEM_TABLE_SIZE records, never moved
 int items_used = 0;
 Item* item_chains[ITEM_CHAINS];
+
+// Lookups go through an index beside the chains: item_hash puts names that
+// differ only in their last characters on few chains (400 sources and their
+// objects share 66 of the 521), so walking a chain meant comparing a dozen
+// names. The index is open-addressed and at most half full.
+constexpr int INDEX_SLOTS = 2 * ITEM_TABLE_SIZE;
+static_assert((INDEX_SLOTS & (INDEX_SLOTS - 1)) == 0);
+std::uint16_t item_index[INDEX_SLOTS];  // 1 + the arena index, 0 when free
 
 // Long dependency lists of arena items: which items such a list holds (a
 // bit each) and where it ends, so that adding one is no walk of the list.
@@ -36,13 +46,31 @@ std::ptrdiff_t arena_index(const Item* item) {
     return static_cast<std::ptrdiff_t>((at - first) / sizeof(Item));
 }
 
-bool is_white(unsigned char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+// Character classes for splitting names, one table look-up per character.
+constexpr std::uint8_t ENDS_RULE_NAME = 1;   // white space, or the end of the text
+constexpr std::uint8_t ENDS_ARGUMENT = 2;    // blank, tab, or the end of the text
+constexpr std::uint8_t ENDS_BASE_NAME = 4;   // where base_name stops looking: blank, tab, newline
+constexpr std::uint8_t PREFIX_END = 8;       // '/', ':' or '\\'
+constexpr std::uint8_t DOT = 16;
+constexpr std::array<std::uint8_t, 256> CHAR_CLASS = [] {
+    std::array<std::uint8_t, 256> classes{};
+    classes['\0'] = ENDS_RULE_NAME | ENDS_ARGUMENT;
+    for (unsigned char c : {' ', '\t'}) classes[c] = ENDS_RULE_NAME | ENDS_ARGUMENT | ENDS_BASE_NAME;
+    classes['\n'] = ENDS_RULE_NAME | ENDS_BASE_NAME;
+    for (unsigned char c : {'\v', '\f', '\r'}) classes[c] = ENDS_RULE_NAME;
+    for (unsigned char c : {'/', ':', '\\'}) classes[c] = PREFIX_END;
+    classes['.'] = DOT;
+    return classes;
+}();
 
-bool is_blank_or_tab(unsigned char c) { return c == ' ' || c == '\t'; }
+bool is_white(char c) { return (CHAR_CLASS[static_cast<unsigned char>(c)] & ENDS_RULE_NAME) && c != '\0'; }
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+// A to Z lower-cased, every other byte as it is.
+constexpr std::array<char, 256> LOWER = [] {
+    std::array<char, 256> lower{};
+    for (int c = 0; c < 256; ++c) lower[c] = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return lower;
+}();
 
 // A key without a prefix may leave dir null.
 const char* dir_of(const Item& key) { return key.dir ? key.dir : empty_prefix; }
@@ -53,72 +81,102 @@ bool same_dir(const char* a, const char* b) { return a == b || std::strcmp(a, b)
 static_assert(offsetof(Item, name) == 0 && offsetof(Item, ext) == 8);
 const char* name_and_ext(const Item& item) { return reinterpret_cast<const char*>(&item); }
 
-Item* look_up(const Item& key) {
-    for (Item* item = item_chains[item_hash(name_and_ext(key))]; item; item = item->next) {
-        if (std::memcmp(name_and_ext(*item), name_and_ext(key), 11) == 0 && same_dir(item->dir, dir_of(key))) return item;
-    }
-    return nullptr;
+// The first index slot to try for a name and extension.
+std::size_t index_slot(const char* name11) {
+    std::uint64_t head = 0;
+    std::uint64_t tail = 0;
+    std::memcpy(&head, name11, 8);
+    std::memcpy(&tail, name11 + 8, 3);
+    std::uint64_t hash = (head ^ (tail * 0x9E3779B97F4A7C15ull)) * 0xFF51AFD7ED558CCDull;
+    return static_cast<std::size_t>(hash >> 32) & (INDEX_SLOTS - 1);
 }
 
-// Takes the next free record and links it at the head of its chain. The key's
-// prefix may be scratch text, so the item keeps a copy of its own.
-Item* new_item(const Item& key) {
+Item* look_up(const Item& key) {
+    const char* key_name = name_and_ext(key);
+    for (std::size_t slot = index_slot(key_name);; slot = (slot + 1) & (INDEX_SLOTS - 1)) {
+        if (item_index[slot] == 0) return nullptr;
+        Item* item = &item_arena[item_index[slot] - 1];
+        if (std::memcmp(name_and_ext(*item), key_name, 11) == 0 && same_dir(item->dir, dir_of(key))) return item;
+    }
+}
+
+void index_item(const Item* item) {
+    std::size_t slot = index_slot(name_and_ext(*item));
+    while (item_index[slot] != 0) slot = (slot + 1) & (INDEX_SLOTS - 1);
+    item_index[slot] = static_cast<std::uint16_t>(item - item_arena + 1);
+}
+
+// Takes the next free record, fills every field (as a missing file: the
+// caller sets state and time stamp) and links it at the head of its chain.
+// dir may be scratch text, so the item keeps a copy of its own.
+Item* new_item(const char* name11, const char* dir) {
     if (items_used >= ITEM_TABLE_SIZE) fatal_error("Directory table overflow!");
-    const char* dir = dir_of(key)[0] ? copy_text(dir_of(key)) : empty_prefix;
     Item* item = &item_arena[items_used++];
-    std::memcpy(item->name, key.name, 8);
-    std::memcpy(item->ext, key.ext, 3);
-    item->dir = dir;
+    std::memcpy(item->name, name11, 8);
+    std::memcpy(item->ext, name11 + 8, 3);
+    item->state = ITEM_MISSING;
+    item->time = NEWEST_TIME;
+    item->date = NEWEST_DATE;
+    item->dir = dir[0] ? copy_text(dir) : empty_prefix;
     item->deps = nullptr;
     item->commands = nullptr;
     item->visit = 0;
-    int chain = item_hash(name_and_ext(*item));
+    int chain = item_hash(name11);
     item->next = item_chains[chain];
     item_chains[chain] = item;
+    index_item(item);
     return item;
 }
 
-// The length of the directory prefix of the name at text. base_name stops
-// only at blank, tab and newline; the name may end earlier.
-template <typename Separator>
-int prefix_length(const char* text, Separator is_separator) {
-    int n = base_name(text);
-    int last = 0;
-    for (int i = 0; i < n && !is_separator(static_cast<unsigned char>(text[i])); ++i) {
-        if (text[i] == '/' || text[i] == ':' || text[i] == '\\') last = i + 1;
+Item* new_item(const Item& key) { return new_item(name_and_ext(key), dir_of(key)); }
+
+// Splits the name at text into key. The name ends at the first character of
+// the class ends (the end of the text is of both). Its directory prefix runs
+// up to the last '/', ':' or '\\' before that and before a newline, where
+// base_name stops. prefix holds the key's dir when there is one. Returns the
+// position behind the name.
+const char* split_name(const char* text, Item& key, std::string& prefix, std::uint8_t ends) {
+    if (*text == '\0') base_name(text);  // fatal: an empty name
+
+    const char* base = text;
+    const char* dot = nullptr;  // the first behind base
+    const char* p = text;
+    const std::uint8_t stops = ends | PREFIX_END | ENDS_BASE_NAME | DOT;
+    for (;; ++p) {
+        while (!(CHAR_CLASS[static_cast<unsigned char>(*p)] & stops)) ++p;
+        std::uint8_t c_class = CHAR_CLASS[static_cast<unsigned char>(*p)];
+        if (c_class & ends) break;
+        if (c_class & DOT) {
+            if (!dot) dot = p;
+        } else if (c_class & ENDS_BASE_NAME) {
+            // A newline in a command-line name: no prefix ends behind it.
+            for (++p; !(CHAR_CLASS[static_cast<unsigned char>(*p)] & ends); ++p) {
+                if (*p == '.' && !dot) dot = p;
+            }
+            break;
+        } else {
+            base = p + 1;
+            dot = nullptr;
+        }
     }
-    return last;
-}
-
-// Splits the name at text into key. The name ends at the first character for
-// which is_separator holds (or at the end of the text); the directory prefix
-// is looked for only inside the name. prefix holds the key's dir when there
-// is one. Returns the position behind the name.
-template <typename Separator>
-const char* split_name(const char* text, Item& key, std::string& prefix, Separator is_separator) {
-    std::memset(key.name, ' ', 8);
-    std::memset(key.ext, ' ', 3);
-
-    int n = prefix_length(text, is_separator);
-    if (n > 0) {
-        prefix.assign(text, static_cast<std::size_t>(n));
+    const char* end = p;
+    if (base != text) {
+        prefix.assign(text, base);
         key.dir = prefix.c_str();
-        text += n;
     } else {
         key.dir = empty_prefix;
     }
 
-    auto ends = [&](char c) { return c == '\0' || is_separator(static_cast<unsigned char>(c)); };
-    int stored = 0;
-    for (; !ends(*text) && *text != '.'; ++text) {
-        if (stored < 8) key.name[stored++] = lower(*text);
+    std::memset(key.name, ' ', 8);
+    std::memset(key.ext, ' ', 3);
+    const char* name_end = dot ? dot : end;
+    std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(name_end - base), 8);
+    for (std::size_t i = 0; i < n; ++i) key.name[i] = LOWER[static_cast<unsigned char>(base[i])];
+    if (dot) {
+        n = std::min<std::size_t>(static_cast<std::size_t>(end - dot - 1), 3);
+        for (std::size_t i = 0; i < n; ++i) key.ext[i] = LOWER[static_cast<unsigned char>(dot[1 + i])];
     }
-    if (*text == '.') ++text;
-    stored = 0;
-    for (; !ends(*text); ++text) {
-        if (stored < 3) key.ext[stored++] = lower(*text);
-    }
-    return text;
+    return end;
 }
 
 Item make_key() {
@@ -132,9 +190,11 @@ Item make_key() {
 void init_item_table() {
     // A run calls this once. Tests and fuzzing start over in the same arena,
     // which outlives the memory they give back between makefiles.
+    // Not cleared: new_item fills a record whole when it takes it, so the
+    // pages of records never taken are never touched.
     if (!item_arena) item_arena = static_cast<Item*>(alloc_mem(sizeof(Item) * ITEM_TABLE_SIZE));
-    std::memset(static_cast<void*>(item_arena), 0, sizeof(Item) * ITEM_TABLE_SIZE);
     std::memset(item_chains, 0, sizeof item_chains);
+    std::memset(item_index, 0, sizeof item_index);
     items_used = 0;
     if (!long_list_pool.empty()) {
         long_list_pool.clear();
@@ -145,10 +205,7 @@ void init_item_table() {
 int item_count() { return items_used; }
 
 void add_scanned_item(const char* name11, std::uint16_t time, std::uint16_t date) {
-    Item key = make_key();
-    std::memcpy(key.name, name11, 8);
-    std::memcpy(key.ext, name11 + 8, 3);
-    Item* item = new_item(key);
+    Item* item = new_item(name11, empty_prefix);
     item->time = time;
     item->date = date;
     item->state = ITEM_PRESENT;
@@ -198,9 +255,9 @@ int names_to_items(const char* text, std::vector<Item*>& out, std::uint8_t state
     Item key = make_key();
     std::string prefix;
     for (;;) {
-        while (is_white(static_cast<unsigned char>(*text))) ++text;
+        while (is_white(*text)) ++text;
         if (*text == '\0') return count;
-        text = split_name(text, key, prefix, is_white);
+        text = split_name(text, key, prefix, ENDS_RULE_NAME);
         Item* item = enter_item(key);
         out.push_back(item);
         ++count;
@@ -210,7 +267,7 @@ int names_to_items(const char* text, std::vector<Item*>& out, std::uint8_t state
 
 void name_to_key(Item& key, const char* name) {
     std::string prefix;
-    split_name(name, key, prefix, is_blank_or_tab);
+    split_name(name, key, prefix, ENDS_ARGUMENT);
     // The key outlives this call: its prefix goes to memory of the run.
     if (key.dir != empty_prefix) key.dir = copy_text(prefix.c_str());
 }

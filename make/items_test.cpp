@@ -1,6 +1,7 @@
 #include "make/items_test.h"
 
 #include <cstring>
+#include <random>
 
 #include "make/dos.h"
 
@@ -34,6 +35,48 @@ INSTANTIATE_TEST_SUITE_P(
                       SplitCase{"c:foo.obj", "c:|foo     obj"}, SplitCase{"foo", "|foo        "},
                       SplitCase{"foo.", "|foo        "}, SplitCase{"src/x.c y.c", "src/|x       c  "},
                       SplitCase{"\xC4X.C", "|\xC4x      c  "}, SplitCase{".\\x.c\tz", ".\\|x       c  "}));
+
+// The splitting rules step by step: base_name's prefix, cut at the first
+// separator; then up to a dot, 8 characters; behind it, 3; lower-cased.
+std::string split_by_the_rules(const std::string& text, bool rule_line) {
+    auto separator = [&](char c) {
+        return rule_line ? c != '\0' && std::strchr(" \t\n\v\f\r", c) != nullptr : c == ' ' || c == '\t';
+    };
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    int n = base_name(text.c_str());
+    std::size_t prefix = 0;
+    for (int i = 0; i < n && !separator(text[i]); ++i)
+        if (text[i] == '/' || text[i] == ':' || text[i] == '\\') prefix = i + 1;
+    std::string name(8, ' '), ext(3, ' ');
+    std::size_t i = prefix;
+    for (int k = 0; i < text.size() && !separator(text[i]) && text[i] != '.'; ++i)
+        if (k < 8) name[k++] = lower(text[i]);
+    if (i < text.size() && text[i] == '.') ++i;
+    for (int k = 0; i < text.size() && !separator(text[i]); ++i)
+        if (k < 3) ext[k++] = lower(text[i]);
+    return text.substr(0, prefix) + "|" + name + ext;
+}
+
+TEST_F(InTempDir, RandomNamesSplitAsTheRulesSay) {
+    std::mt19937 random(7);
+    const std::string alphabet = "aZ.x/\\:. \t\n\v\f\r\xC4Q";
+    for (int round = 0; round < 3000; ++round) {
+        std::string text(1 + random() % 14, ' ');
+        for (char& c : text) c = alphabet[random() % alphabet.size()];
+        if (text[0] == ' ' || text[0] == '\t') continue;  // command-line names start with a word
+        Item key{};
+        name_to_key(key, text.c_str());
+        ASSERT_EQ(key_text(key), split_by_the_rules(text, false)) << ::testing::PrintToString(text);
+
+        init_item_table();
+        std::vector<Item*> items;
+        std::size_t start = text.find_first_not_of(" \t\n\v\f\r");
+        if (start == std::string::npos) continue;
+        names_to_items(text.c_str(), items, ITEM_MISSING);
+        ASSERT_EQ(key_text(*items.at(0)), split_by_the_rules(text.substr(start), true))
+            << ::testing::PrintToString(text);
+    }
+}
 
 TEST_F(InTempDir, OnlyTheMakefileSplitsAtEveryWhiteSpaceCharacter) {
     std::vector<Item*> items;

@@ -84,7 +84,7 @@ bool write_block(const std::vector<DosOutputPiece>& block) {
             if (!try_flush_standard_output()) return false;
             std::fwrite(piece.bytes.data(), 1, piece.bytes.size(), stderr);
         } else {
-            std::fwrite(piece.bytes.data(), 1, piece.bytes.size(), stdout);
+            if (!try_write_standard_output(piece.bytes)) return false;
         }
     }
     std::fflush(stderr);

@@ -108,11 +108,16 @@ int main(int argc, char** argv) {
         }
     }
 
-    scan_directory();
-    std::unique_ptr<MakefileSource> makefile = open_makefile_file(makefile_name);
-    if (!makefile) fatal_error("Can't open %s!", makefile_name);
-    start_reading(std::move(makefile));
-    parse_makefile();
+    {
+        // Nothing changes on disk until the first command: a directory that
+        // changed just before make started is read once, not per name.
+        DosViewSnapshot reading;
+        scan_directory();
+        std::unique_ptr<MakefileSource> makefile = open_makefile_file(makefile_name);
+        if (!makefile) fatal_error("Can't open %s!", makefile_name);
+        start_reading(std::move(makefile));
+        parse_makefile();
+    }
 
     if (targets.empty()) {
         Item* first = first_target();

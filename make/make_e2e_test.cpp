@@ -345,6 +345,49 @@ TEST(MakeProgramSearch, Order) {
     }
 }
 
+// The search remembers the programs it found, but a command may change what
+// a later command's name finds: a program created in the current directory
+// or in an earlier PATH directory is found, one that has lost its execute
+// permission or is gone is not started. The directories are old enough that
+// the remembered answer would stand if nothing were checked.
+TEST(MakeProgramSearch, SeesWhatAnEarlierCommandChanged) {
+    struct ChangeCase {
+        const char* name;
+        const char* change;  // a shell script run as a command between two runs of mytool
+        const char* log;
+    };
+    const ChangeCase cases[] = {
+        {"created_in_the_current_directory", "cp \"$T/a.tmpl\" mytool", "b 1\nhere 2\nhere 3\n"},
+        {"created_in_an_earlier_path_directory", "cp \"$T/a.tmpl\" \"$T/a/mytool\"", "b 1\nhere 2\nhere 3\n"},
+        {"created_as_exe_in_the_same_directory", "cp \"$T/a.tmpl\" \"$T/b/MYTOOL.EXE\"", "b 1\nhere 2\nhere 3\n"},
+        {"lost_its_execute_permission", "chmod -x \"$T/b/mytool\"", "b 1\nc 2\nc 3\n"},
+        {"removed", "rm \"$T/b/mytool\"", "b 1\nc 2\nc 3\n"},
+        {"unchanged", "true", "b 1\nb 2\nb 3\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir root;
+        const std::string t = root.path();
+        auto logger = [&](const std::string& who) {
+            return "#!/bin/sh\necho " + who + " \"$1\" >>" + t + "/log\n";
+        };
+        root.write("a.tmpl", logger("here"));
+        root.mkdir("a");
+        root.write_executable("b/mytool", logger("b"));
+        root.write_executable("c/mytool", logger("c"));
+        root.write_executable("t/change", std::string("#!/bin/sh\nT=") + t + "\n" + c.change + " && chmod +x \"$T/a/mytool\" mytool \"$T/b/MYTOOL.EXE\" 2>/dev/null; exit 0\n");
+        root.write("work/makefile", "all:\n\t@mytool 1\n\t@change\n\t@mytool 2\n\t@mytool 3\n");
+        for (const char* d : {"a", "b", "c", "t", "work"}) root.set_mtime(d, OLD);
+        RunOptions options;
+        options.cwd = root.file("work");
+        options.env = {"PATH=" + t + "/a:" + t + "/b:" + t + "/c:" + t + "/t:/usr/bin:/bin", "HOME=/tmp", "LANG=C"};
+        RunResult r = testing_support::run(testing_support::bin_path("make"), {}, options, "make");
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(root.read("log"), c.log);
+    }
+}
+
 TEST(MakeProgramSearch, ProgramThatCannotBeStartedIsExecFailure) {
     MakeRun run;
     run.work().write("tool.exe", "not a program\n", OLD);

@@ -1,5 +1,7 @@
 #include "make/reader.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -152,6 +154,32 @@ void store(int c) {
     }
 }
 
+// The bytes the line readers look at one by one: line ends, backslashes,
+// dollar signs, and what text mode drops or stops at.
+constexpr std::array<bool, 256> SPECIAL = [] {
+    std::array<bool, 256> special{};
+    for (unsigned char c : {'\n', '\\', '$', '\r', '\x1A'}) {
+        special[c] = true;
+    }
+    return special;
+}();
+
+// Stores the window's bytes up to the next special one as they stand: what
+// storing them one at a time through next_char would do, a run at a time.
+void store_plain_bytes() {
+    if (pushed != NOTHING_PUSHED || window == window_end) {
+        return;
+    }
+    const unsigned char* p = window;
+    while (p != window_end && !SPECIAL[*p]) {
+        ++p;
+    }
+    std::size_t n = std::min(static_cast<std::size_t>(p - window), MAX_STORED - stored);
+    std::memcpy(line_buffer + stored, window, n);
+    stored += n;
+    window = p;
+}
+
 // After a dollar sign outside a comment line.
 void expand_reference() {
     char name[MACRO_NAME_MAX + 1];
@@ -229,6 +257,7 @@ int read_makefile_line() {
         }
         bool at_end = false;
         for (;;) {
+            store_plain_bytes();
             int c = next_char();
             if (c == END) {
                 at_end = true;
@@ -292,6 +321,7 @@ char* read_commands() {
             break;
         }
         for (;;) {
+            store_plain_bytes();
             c = next_char();
             if (c == END) {
                 break;

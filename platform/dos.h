@@ -31,6 +31,40 @@ std::string dos_posix_path(std::string_view dos_path);
 // nullopt when there is none.
 std::optional<std::string> dos_lookup(std::string_view dos_path);
 
+// A stretch of work in which this program changes nothing on disk (reading
+// a makefile, one program search): while one lives, a directory that the
+// DOS view has read is not read again for lookups by DOS form as long as its
+// stat stays the same, even when it changed too recently for its index to be
+// trusted. Lookups then answer as of that read, as one look at the
+// directory would. Outside such a stretch a directory changed in the last
+// two seconds is read again for each lookup by form.
+class DosViewSnapshot {
+public:
+    DosViewSnapshot();
+    ~DosViewSnapshot();
+    DosViewSnapshot(const DosViewSnapshot&) = delete;
+    DosViewSnapshot& operator=(const DosViewSnapshot&) = delete;
+};
+
+// What tells that a directory's names or a file's inode are as they were:
+// device, inode and a time stamp in nanoseconds.
+struct DosStamp {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t time = 0;
+    bool operator==(const DosStamp&) const = default;
+};
+
+// The directory that a DOS path's last component is looked up in, while the
+// DOS view holds a trusted index of it (read when the directory's time stamp
+// was more than two seconds old) and the directory has not changed since:
+// while the stamp stays the same, so do its names. nullopt otherwise.
+std::optional<DosStamp> dos_directory_stamp(std::string_view dos_path);
+
+// A file by its POSIX path (links followed), with its status-change time:
+// the stamp changes when the file's permissions, owner or contents do.
+std::optional<DosStamp> dos_file_stamp(const std::string& posix_path);
+
 // The POSIX path to create for a DOS path: the entry dos_lookup finds, else
 // the name as written.
 std::string dos_create_path(std::string_view dos_path);
@@ -240,6 +274,12 @@ bool dos_is_program_file(std::string_view dos_path);
 int dos_exec(std::string_view program_path, const std::vector<std::string>& argv,
              const std::vector<std::string>& env);
 
+// The same with argv and env as null-terminated arrays, used as they stand,
+// and the program as a POSIX path that the DOS view or the program search
+// has given (it is not looked up again): for a caller that starts programs
+// often and keeps its arrays from one start to the next.
+int dos_exec_arrays(const std::string& posix_path, char* const* argv, char* const* env);
+
 // Runs a pipeline: stage(i) for each i, each in a process of its own forked
 // from this one, the standard output of each going through a pipe to the
 // standard input of the next; the first reads this program's standard input,
@@ -354,6 +394,12 @@ void dos_append_output(std::vector<DosOutputPiece>& output, int handle, std::str
 // started (errno set; EAGAIN when DOS_MAX_CHILDREN run).
 int dos_start(std::string_view program_path, const std::vector<std::string>& argv,
               const std::vector<std::string>& env, const DosChildHandles& handles);
+
+// The same with argv and env as null-terminated arrays, used as they stand,
+// and the program as a POSIX path that the program search has given (it is
+// not looked up again), as dos_exec_arrays takes them.
+int dos_start_arrays(const std::string& posix_path, char* const* argv, char* const* env,
+                     const DosChildHandles& handles);
 
 // Starts one line through the command interpreter, as dos_run_interpreter
 // runs it, with the given standard handles, without waiting. As dos_start.

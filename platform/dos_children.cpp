@@ -84,6 +84,12 @@ void dos_append_output(std::vector<DosOutputPiece>& output, int handle, std::str
 
 int dos_start(std::string_view program_path, const std::vector<std::string>& argv,
               const std::vector<std::string>& env, const DosChildHandles& handles) {
+    return dos_start_arrays(dos_create_path(program_path), null_terminated(argv).data(), null_terminated(env).data(),
+                            handles);
+}
+
+int dos_start_arrays(const std::string& posix_path, char* const* argv, char* const* env,
+                     const DosChildHandles& handles) {
     if (children.size() >= static_cast<std::size_t>(DOS_MAX_CHILDREN)) {
         errno = EAGAIN;
         return -1;
@@ -123,8 +129,7 @@ int dos_start(std::string_view program_path, const std::vector<std::string>& arg
         return -1;
     }
 
-    std::string path = dos_create_path(program_path);
-    pid_t pid = spawn_program(path, null_terminated(argv).data(), null_terminated(env).data(), child_handles);
+    pid_t pid = spawn_program(posix_path, argv, env, child_handles);
     int saved_errno = errno;
     close_end(write_ends[0]);
     close_end(write_ends[1]);

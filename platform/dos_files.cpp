@@ -7,18 +7,23 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <limits>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace {
 
 char lower_ascii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-char upper_ascii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+// a to z upper-cased, every other byte as it is.
+constexpr std::array<char, 256> UPPER = [] {
+    std::array<char, 256> upper{};
+    for (int c = 0; c < 256; ++c) upper[c] = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    return upper;
+}();
 
 struct SplitPath {
     std::string directory;  // "." when the path has no directory part
@@ -32,19 +37,102 @@ SplitPath split_posix_path(const std::string& path) {
     return {path.substr(0, slash), path.substr(slash + 1)};
 }
 
-// One directory's names by DOS form, the first in byte order for each form.
-// Kept between calls so that a program asking for many missing names (make
-// over hundreds of files) reads a directory once, not once per name.
-struct DirectoryIndex {
+// One directory's names: every name, for exact matches, and for each DOS
+// form the first name of that form in byte order among the names with a
+// DOS shape. Kept between calls so that
+// a program asking for many missing names (make over hundreds of files)
+// reads a directory once, not once per name. The names sit in one buffer and
+// two open-addressed tables hold their offsets: a directory of a thousand
+// names costs a few allocations, not thousands.
+class DirectoryIndex {
+public:
     dev_t device = 0;
     ino_t inode = 0;
     timespec mtime{};
     bool trusted = false;
-    std::unordered_map<std::string, std::string> by_form;
-    std::unordered_set<std::string> names;  // every name, for exact matches
+    std::uint64_t snapshot = 0;  // the DosViewSnapshot it was read in, or 0
+
+    void start() {
+        names_.clear();
+        offsets_.clear();
+    }
+    void add(std::string_view name) {
+        offsets_.push_back(static_cast<std::uint32_t>(names_.size()));
+        names_.append(name);
+        names_ += '\0';
+    }
+    // Builds the tables from the names added since start.
+    void finish() {
+        std::size_t size = 16;
+        while (size < offsets_.size() * 2) size *= 2;
+        exact_.assign(size, Slot{});
+        forms_.assign(size, Slot{});
+        for (std::uint32_t offset : offsets_) {
+            std::string_view name = name_at(offset);
+            *free_slot(exact_, hash(name), [](std::uint32_t) { return false; }) = {hash(name), offset + 1};
+            if (!dos_has_shape(name)) continue;  // found by its exact bytes alone
+            std::string form = dos_form(name);
+            std::uint32_t h = hash(form);
+            Slot* slot = free_slot(forms_, h, [&](std::uint32_t other) { return dos_form(name_at(other)) == form; });
+            if (slot->offset == 0 || name < name_at(slot->offset - 1)) *slot = {h, offset + 1};
+        }
+        offsets_ = {};
+    }
+    bool has(std::string_view name) const { return find(exact_, name, [](std::string_view n) { return n; }) != nullptr; }
+    // The first name in byte order whose DOS form is form.
+    std::optional<std::string_view> with_form(const std::string& form) const {
+        const Slot* slot = find(forms_, form, [](std::string_view n) { return dos_form(n); });
+        if (!slot) return std::nullopt;
+        return name_at(slot->offset - 1);
+    }
+
+private:
+    struct Slot {
+        std::uint32_t hash = 0;
+        std::uint32_t offset = 0;  // 1 + the name's offset in names_, 0 when free
+    };
+
+    static std::uint32_t hash(std::string_view text) {
+        std::uint32_t h = 2166136261u;
+        for (unsigned char c : text) h = (h ^ c) * 16777619u;
+        return h;
+    }
+    std::string_view name_at(std::uint32_t offset) const { return std::string_view(names_.data() + offset); }
+
+    // The slot of the key's hash that is free or holds a name that same(offset) accepts.
+    template <typename Same>
+    Slot* free_slot(std::vector<Slot>& table, std::uint32_t h, Same same) {
+        std::size_t mask = table.size() - 1;
+        for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+            Slot& slot = table[i];
+            if (slot.offset == 0 || (slot.hash == h && same(slot.offset - 1))) return &slot;
+        }
+    }
+    // The slot whose name, through key_of, equals key; null when there is none.
+    template <typename KeyOf>
+    const Slot* find(const std::vector<Slot>& table, std::string_view key, KeyOf key_of) const {
+        if (table.empty()) return nullptr;
+        std::uint32_t h = hash(key);
+        std::size_t mask = table.size() - 1;
+        for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+            const Slot& slot = table[i];
+            if (slot.offset == 0) return nullptr;
+            if (slot.hash == h && key_of(name_at(slot.offset - 1)) == key) return &slot;
+        }
+    }
+
+    std::string names_;
+    std::vector<std::uint32_t> offsets_;
+    std::vector<Slot> exact_;
+    std::vector<Slot> forms_;
 };
 
 std::unordered_map<std::string, DirectoryIndex> index_cache;
+
+// DosViewSnapshot: how many are alive, and which stretch they make (0: none).
+int snapshots_alive = 0;
+std::uint64_t snapshot_serial = 0;
+std::uint64_t current_snapshot = 0;
 
 bool same_time(const timespec& a, const timespec& b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
@@ -55,9 +143,12 @@ bool same_time(const timespec& a, const timespec& b) {
 // index is only trusted once its directory's time stamp is safely in the past.
 constexpr std::time_t RACY_SECONDS = 2;
 
+bool unchanged(const DirectoryIndex& index, const struct stat& st) {
+    return index.device == st.st_dev && index.inode == st.st_ino && same_time(index.mtime, st.st_mtim);
+}
+
 bool trusted_and_current(const DirectoryIndex& index, const struct stat& st) {
-    return index.trusted && index.device == st.st_dev && index.inode == st.st_ino &&
-           same_time(index.mtime, st.st_mtim);
+    return index.trusted && unchanged(index, st);
 }
 
 // known: the directory's stat when the caller has it.
@@ -70,35 +161,26 @@ const DirectoryIndex* directory_index(const std::string& directory, const struct
     if (!S_ISDIR(st.st_mode)) return nullptr;
     DirectoryIndex& index = index_cache[directory];
     if (trusted_and_current(index, st)) return &index;
+    if (current_snapshot != 0 && index.snapshot == current_snapshot && unchanged(index, st)) return &index;
 
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
     DIR* dir = opendir(directory.c_str());
     if (!dir) return nullptr;
-    index.by_form.clear();
-    index.names.clear();
+    index.start();
     while (dirent* entry = readdir(dir)) {
-        std::string name = entry->d_name;
+        std::string_view name = entry->d_name;
         if (name == "." || name == "..") continue;
-        if (dos_has_shape(name)) {
-            auto [it, inserted] = index.by_form.try_emplace(dos_form(name), name);
-            if (!inserted && name < it->second) it->second = name;
-        }
-        index.names.insert(std::move(name));
+        index.add(name);
     }
     closedir(dir);
+    index.finish();
     index.device = st.st_dev;
     index.inode = st.st_ino;
     index.mtime = st.st_mtim;
     index.trusted = st.st_mtim.tv_sec + RACY_SECONDS < now.tv_sec;
+    index.snapshot = current_snapshot;
     return &index;
-}
-
-// The first bytes of a name (at most 8) as a big-endian number, zero-padded.
-std::uint64_t big_endian_prefix(const char* name, std::size_t length) {
-    std::uint64_t prefix = 0;
-    for (std::size_t i = 0; i < 8; ++i) prefix = (prefix << 8) | (i < length ? static_cast<unsigned char>(name[i]) : 0);
-    return prefix;
 }
 
 // DOS time and date words of a local time (tm valid when converted).
@@ -276,11 +358,11 @@ namespace {
 
 std::optional<std::string> found_by_form(const DirectoryIndex& index, const std::string& path,
                                          const SplitPath& split) {
-    auto it = index.by_form.find(dos_form(split.name));
-    if (it == index.by_form.end()) return std::nullopt;
-    if (split.directory == "." && path.find('/') == std::string::npos) return it->second;
-    if (split.directory == "/") return "/" + it->second;
-    return split.directory + "/" + it->second;
+    std::optional<std::string_view> found = index.with_form(dos_form(split.name));
+    if (!found) return std::nullopt;
+    if (split.directory == "." && path.find('/') == std::string::npos) return std::string(*found);
+    if (split.directory == "/") return "/" + std::string(*found);
+    return split.directory + "/" + std::string(*found);
 }
 
 }  // namespace
@@ -301,7 +383,7 @@ std::optional<std::string> dos_lookup(std::string_view dos_path) {
             dir_known = true;
             const DirectoryIndex& index = cached->second;
             if (S_ISDIR(dir_st.st_mode) && trusted_and_current(index, dir_st)) {
-                if (index.names.count(split.name)) return path;
+                if (index.has(split.name)) return path;
                 return found_by_form(index, path, split);
             }
         }
@@ -312,6 +394,32 @@ std::optional<std::string> dos_lookup(std::string_view dos_path) {
     const DirectoryIndex* index = directory_index(split.directory, dir_known ? &dir_st : nullptr);
     if (!index) return std::nullopt;
     return found_by_form(*index, path, split);
+}
+
+DosViewSnapshot::DosViewSnapshot() {
+    if (snapshots_alive++ == 0) current_snapshot = ++snapshot_serial;
+}
+
+DosViewSnapshot::~DosViewSnapshot() {
+    if (--snapshots_alive == 0) current_snapshot = 0;
+}
+
+std::optional<DosStamp> dos_directory_stamp(std::string_view dos_path) {
+    SplitPath split = split_posix_path(dos_posix_path(dos_path));
+    auto cached = index_cache.find(split.directory);
+    if (cached == index_cache.end() || !cached->second.trusted) return std::nullopt;
+    struct stat st;
+    if (stat(split.directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || !trusted_and_current(cached->second, st))
+        return std::nullopt;
+    return DosStamp{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                    static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+std::optional<DosStamp> dos_file_stamp(const std::string& posix_path) {
+    struct stat st;
+    if (stat(posix_path.c_str(), &st) != 0) return std::nullopt;
+    return DosStamp{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                    static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
 }
 
 std::string dos_create_path(std::string_view dos_path) {
@@ -382,21 +490,17 @@ std::vector<DosDirEntry> dos_search_directory() {
     std::vector<DosDirEntry> entries;
     DIR* dir = opendir(".");
     if (!dir) return entries;
-    // All names in one buffer; what is sorted is a small key per name: the
-    // first 8 bytes, big-endian, compare as the bytes do (names hold no NUL,
-    // so a short name's zero padding sorts first).
+    // All names in one buffer; what is sorted is a small record per name
+    // whose key is the first 8 bytes, big-endian, which compare as the bytes
+    // do (names hold no NUL, so a short name's zero padding sorts first).
     struct Candidate {
-        std::size_t offset;
-        std::size_t length;
-        std::int64_t mtime;
-    };
-    struct Key {
         std::uint64_t prefix;
-        std::size_t index;  // into candidates
+        std::uint32_t offset;
+        std::uint32_t length;
+        std::int64_t mtime;
     };
     std::string names;
     std::vector<Candidate> candidates;
-    std::vector<Key> keys;
     int dir_fd = dirfd(dir);
     // Room for every entry the directory's size allows (at least 16 bytes
     // each), so that the lists are not copied as they grow; what stays
@@ -404,9 +508,7 @@ std::vector<DosDirEntry> dos_search_directory() {
     struct stat dir_st;
     if (fstat(dir_fd, &dir_st) == 0 && dir_st.st_size > 0) {
         auto size = static_cast<std::size_t>(dir_st.st_size);
-        std::size_t estimate = std::min<std::size_t>(size / 16 + 16, std::size_t{1} << 16);
-        candidates.reserve(estimate);
-        keys.reserve(estimate);
+        candidates.reserve(std::min<std::size_t>(size / 16 + 16, std::size_t{1} << 16));
         names.reserve(std::min<std::size_t>(size, std::size_t{1} << 20));
     }
     while (dirent* entry = readdir(dir)) {
@@ -416,47 +518,55 @@ std::vector<DosDirEntry> dos_search_directory() {
         if (entry->d_type != DT_REG && entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) continue;
         struct stat st;
         if (fstatat(dir_fd, name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
+        // The first 8 bytes, zero-padded, as a big-endian number.
+        static_assert(std::endian::native == std::endian::little || std::endian::native == std::endian::big);
+        unsigned char bytes[8] = {};
+        std::memcpy(bytes, name, std::min<std::size_t>(length, 8));
         std::uint64_t prefix = 0;
-        if (length >= 8) {
-            std::memcpy(&prefix, name, 8);
-            if constexpr (std::endian::native == std::endian::little) prefix = __builtin_bswap64(prefix);
-            else if constexpr (std::endian::native != std::endian::big)
-                prefix = big_endian_prefix(name, 8);
-        } else {
-            prefix = big_endian_prefix(name, length);
-        }
-        keys.push_back({prefix, candidates.size()});
-        candidates.push_back({names.size(), length, static_cast<std::int64_t>(st.st_mtim.tv_sec)});
+        std::memcpy(&prefix, bytes, 8);
+        if constexpr (std::endian::native == std::endian::little) prefix = __builtin_bswap64(prefix);
+        candidates.push_back({prefix, static_cast<std::uint32_t>(names.size()), static_cast<std::uint32_t>(length),
+                              static_cast<std::int64_t>(st.st_mtim.tv_sec)});
         names.append(name, length);
     }
     closedir(dir);
     auto view = [&names](const Candidate& c) { return std::string_view(names).substr(c.offset, c.length); };
-    std::sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
+    std::sort(candidates.begin(), candidates.end(), [&](const Candidate& a, const Candidate& b) {
         if (a.prefix != b.prefix) return a.prefix < b.prefix;
-        return view(candidates[a.index]) < view(candidates[b.index]);
+        return view(a) < view(b);
     });
 
     // Each DOS form once, the first in byte order. The 8.3 fields written out
     // in capitals are the form itself (every name listed has a DOS shape).
+    // Files written together share their time stamps: a stamp converted once
+    // serves the files after it that have the same one.
     FormSet delivered(candidates.size());
     LocalClock clock;
+    std::int64_t converted_mtime = 0;
+    std::uint16_t converted_time = 0, converted_date = 0;
+    bool any_converted = false;
     entries.reserve(candidates.size());
-    for (const Key& k : keys) {
-        const Candidate& c = candidates[k.index];
+    for (const Candidate& c : candidates) {
         std::string_view name = view(c);
         DosDirEntry e;
-        std::fill(std::begin(e.name), std::end(e.name), ' ');
-        std::fill(std::begin(e.ext), std::end(e.ext), ' ');
+        std::memset(e.name, ' ', sizeof e.name);
+        std::memset(e.ext, ' ', sizeof e.ext);
         std::size_t dot = name.find('.');
         std::string_view base = name.substr(0, dot);
         std::string_view ext = dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1);
-        for (std::size_t i = 0; i < base.size() && i < 8; ++i) e.name[i] = upper_ascii(base[i]);
-        for (std::size_t i = 0; i < ext.size() && i < 3; ++i) e.ext[i] = upper_ascii(ext[i]);
+        for (std::size_t i = 0; i < base.size() && i < 8; ++i) e.name[i] = UPPER[static_cast<unsigned char>(base[i])];
+        for (std::size_t i = 0; i < ext.size() && i < 3; ++i) e.ext[i] = UPPER[static_cast<unsigned char>(ext[i])];
         if (!delivered.insert(e)) continue;
-        std::tm tm{};
-        std::time_t t = static_cast<std::time_t>(c.mtime);
-        bool converted = static_cast<std::int64_t>(t) == c.mtime && clock.convert(t, tm);
-        time_words(converted, tm, c.mtime, e.time, e.date);
+        if (!any_converted || c.mtime != converted_mtime) {
+            std::tm tm{};
+            std::time_t t = static_cast<std::time_t>(c.mtime);
+            bool converted = static_cast<std::int64_t>(t) == c.mtime && clock.convert(t, tm);
+            time_words(converted, tm, c.mtime, converted_time, converted_date);
+            converted_mtime = c.mtime;
+            any_converted = true;
+        }
+        e.time = converted_time;
+        e.date = converted_date;
         entries.push_back(e);
     }
     return entries;

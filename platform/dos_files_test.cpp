@@ -218,6 +218,26 @@ TEST(DosLookup, TrustedIndexAnswersAsTheDirectoryWould) {
     EXPECT_EQ(dos_lookup(d + "/title.bsv"), d + "/title.bsv");
 }
 
+// Enough names that the index's tables grow and share slots: each name is
+// found exactly, each DOS form gives its first name in byte order.
+TEST(DosLookup, LargeDirectoryIndexFindsEveryNameAndForm) {
+    TempDir dir;
+    for (int i = 0; i < 300; ++i) {
+        dir.write("f" + std::to_string(i) + ".c", "");
+        if (i % 3 == 0) dir.write("F" + std::to_string(i) + ".C", "");
+    }
+    dir.set_mtime(".", utc(2000, 1, 1, 0, 0, 0));
+    std::string d = dir.path() + "/";
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < 300; ++i) {
+            std::string n = std::to_string(i);
+            EXPECT_EQ(dos_lookup(d + "f" + n + ".c"), d + "f" + n + ".c");
+            EXPECT_EQ(dos_lookup(d + "F" + n + ".c"), d + (i % 3 == 0 ? "F" + n + ".C" : "f" + n + ".c"));
+            EXPECT_EQ(dos_lookup(d + "g" + n + ".c"), std::nullopt);
+        }
+    }
+}
+
 TEST(DosCreatePath, ReplacesTheEntryFoundElseTheNameAsWritten) {
     TempDir dir;
     dir.write("title.ptx", "old");

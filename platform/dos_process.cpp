@@ -218,13 +218,12 @@ void program_ended(pid_t pid) {
 namespace {
 
 // Starts path and waits; the return word, or -1 when it cannot be started.
-int start_and_wait(const std::string& path, const std::vector<std::string>& argv,
-                   const std::vector<std::string>& env) {
+int start_and_wait(const std::string& path, char* const* argv, char* const* envp) {
     flush_standard_output();
     std::fflush(stderr);
 
     const int own_handles[3] = {-1, -1, -1};
-    pid_t pid = spawn_program(path, null_terminated(argv).data(), null_terminated(env).data(), own_handles);
+    pid_t pid = spawn_program(path, argv, envp, own_handles);
     if (pid < 0) return -1;
     int status = 0;
     pid_t got;
@@ -363,7 +362,11 @@ bool dos_is_program_file(std::string_view dos_path) {
 
 int dos_exec(std::string_view program_path, const std::vector<std::string>& argv,
              const std::vector<std::string>& env) {
-    return start_and_wait(existing_path(program_path), argv, env);
+    return start_and_wait(existing_path(program_path), null_terminated(argv).data(), null_terminated(env).data());
+}
+
+int dos_exec_arrays(const std::string& posix_path, char* const* argv, char* const* env) {
+    return start_and_wait(posix_path, argv, env);
 }
 
 int dos_pipeline(std::size_t stages, const std::function<int(std::size_t)>& stage) {

@@ -81,4 +81,19 @@ TEST_F(ProgramSearch, OneDirectoryComposesThePath) {
     EXPECT_EQ(find_program_in("d", "cc.exe"), std::nullopt);
 }
 
+// A remembered answer is checked against the directories it came from, so a
+// change of the current directory (doscmd's CD) gives that directory's file.
+TEST_F(ProgramSearch, RememberedAnswersFollowTheCurrentDirectory) {
+    testing_support::TempDir one, two;
+    make_files(one, {"cc.com"});
+    make_files(two, {"cc.exe"});
+    for (const auto* dir : {&one, &two}) dir->set_mtime(".", 1000000000);  // old: trusted indexes
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(chdir(one.path().c_str()), 0);
+        EXPECT_EQ(find_program_file("cc", std::nullopt)->path, "cc.com");
+        ASSERT_EQ(chdir(two.path().c_str()), 0);
+        EXPECT_EQ(find_program_file("cc", std::nullopt)->path, "cc.exe");
+    }
+}
+
 }  // namespace
