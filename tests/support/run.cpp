@@ -238,6 +238,17 @@ void TempDir::mkdir(std::string_view name) const {
     std::filesystem::create_directories(file(name));
 }
 
+void TempDir::make_files(const std::vector<std::string>& names) const {
+    for (const std::string& f : names) {
+        if (f.back() == '/')
+            mkdir(f.substr(0, f.size() - 1));
+        else if (f.back() == '*')
+            write_executable(f.substr(0, f.size() - 1), "#!/bin/sh\n");
+        else
+            write(f, "data\n");
+    }
+}
+
 bool TempDir::exists(std::string_view name) const {
     struct stat st;
     return lstat(file(name).c_str(), &st) == 0;

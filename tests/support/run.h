@@ -71,6 +71,9 @@ public:
     void write_executable(std::string_view name, std::string_view text) const;
     void set_mtime(std::string_view name, std::time_t mtime) const;
     void mkdir(std::string_view name) const;
+    // Makes each file of the list: a name ending in '*' is an executable
+    // script, one ending in '/' a directory, any other a small data file.
+    void make_files(const std::vector<std::string>& names) const;
     bool exists(std::string_view name) const;
     std::string read(std::string_view name) const;   // fails the test when missing
     std::vector<std::string> files() const;          // names in this directory, sorted
