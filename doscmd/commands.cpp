@@ -18,7 +18,7 @@
 
 namespace {
 
-void print(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+void print(std::string_view text) { write_standard_output(text); }
 
 // ECHO.: with a delimiter right behind the name, the rest is the text as it
 // stands, even when empty or ON; else ON, OFF, the text, or the state.
@@ -56,10 +56,10 @@ int command_ver(Session&, std::string_view) {
     return DONE;
 }
 
-int command_vol(Session&, std::string_view args) {
+int command_vol(Session& s, std::string_view args) {
     std::vector<std::string> words = split_words(args);
     if (words.size() > 1) return fail("Invalid number of parameters");
-    std::optional<std::string> directory = drive_argument(words.empty() ? "." : words[0]);
+    std::optional<std::string> directory = drive_argument(s, words.empty() ? "." : words[0]);
     std::optional<std::string> full = directory ? dos_true_name(*directory) : std::nullopt;
     if (!full || (!words.empty() && words[0].size() != 2)) return fail("Invalid drive specification");
     std::printf("\n Volume in drive %c has no label\n", dos_display_path(*full)[0]);
@@ -128,13 +128,10 @@ int command_cd(Session& s, std::string_view args) {
     std::vector<std::string> words = split_words(args);
     if (words.size() > 1) return fail("Invalid number of parameters");
     if (words.empty() || (words[0].size() == 2 && words[0][1] == ':')) {
-        std::optional<std::string> directory = drive_argument(words.empty() ? "." : words[0]);
+        std::optional<std::string> directory = drive_argument(s, words.empty() ? "." : words[0]);
         if (!directory) return fail("Invalid drive specification");
-        std::string current = dos_current_directory();
         std::optional<std::string> full = dos_true_name(*directory);
-        // Another mapped drive: its root, unless the current directory is on it.
-        if (full && dos_display_path(current)[0] == dos_display_path(*full)[0]) full = current;
-        std::printf("%s\n", dos_display_path(full.value_or(current)).c_str());
+        std::printf("%s\n", dos_display_path(full.value_or(dos_current_directory())).c_str());
         return DONE;
     }
     // Where the current drive was left, for a change back to it ("C:").
@@ -161,7 +158,15 @@ int command_rd(Session&, std::string_view args) {
 int command_type(Session&, std::string_view args) {
     std::optional<std::string> name = one_argument(args);
     if (!name) return FAILED;
-    if (dos_device(*name) == DEVICE_NUL) return DONE;
+    switch (dos_device(*name)) {
+    case DEVICE_NUL:
+        return DONE;
+    case DEVICE_CON:
+        dos_type_handle(0);
+        return DONE;
+    case DEVICE_NONE:
+        break;
+    }
     return dos_type(*name) ? DONE : FAILED;
 }
 
@@ -268,10 +273,14 @@ int run_command(Session& s, std::string_view text, bool call) {
     return run_program(s, first.word, first.rest, call);
 }
 
-std::optional<std::string> drive_argument(std::string_view arg) {
+std::optional<std::string> drive_argument(const Session& s, std::string_view arg) {
     if (arg.size() != 2 || arg[1] != ':' || !ascii_letter(arg[0])) return std::string(arg);
-    if (dos_drive_directory(arg[0])) return std::string(arg);
-    if (ascii_upper(arg[0]) == dos_display_path(dos_current_directory())[0]) return std::string(".");
+    char letter = ascii_upper(arg[0]);
+    if (letter == dos_display_path(dos_current_directory())[0]) return std::string(".");
+    auto left = s.drive_paths.find(letter);
+    if (left != s.drive_paths.end()) return left->second;
+    if (dos_drive_directory(letter)) return std::string(arg);
+    if (letter == 'C') return std::string("/");
     return std::nullopt;
 }
 

@@ -41,10 +41,11 @@ bool ask_yes_no(const char* question);
 // "Strike a key when ready . . . ", one key, a line end. BREAK for Ctrl-C, else DONE.
 int pause_for_key();
 
-// The directory a bare drive argument ("D:") stands for: a mapped drive's
-// own, "." for the current drive when it is not mapped; nullopt for any
-// other drive. Any other argument is returned as it is.
-std::optional<std::string> drive_argument(std::string_view arg);
+// The directory a bare drive argument ("D:") stands for: "." for the current
+// drive, else the directory last left on that drive, else its root (a
+// mapped drive's directory; "/" for C:); nullopt for an unmapped drive other
+// than C. Any other argument is returned as it is.
+std::optional<std::string> drive_argument(const Session& s, std::string_view arg);
 
 // True for a /X switch word (either case) of the letters given, e.g. "WP".
 bool is_switch(std::string_view word, char letter);

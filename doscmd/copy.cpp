@@ -163,7 +163,7 @@ bool copy_to(const std::vector<Source>& sources, Mode source_default, const std:
 
 }  // namespace
 
-int command_copy(Session&, std::string_view args) {
+int command_copy(Session& s, std::string_view args) {
     Arguments parsed = parse_arguments(args);
     if (parsed.bad_switch) return fail("Invalid parameter");
     if (parsed.groups.empty()) return fail("Required parameter missing");
@@ -197,7 +197,7 @@ int command_copy(Session&, std::string_view args) {
         into_directory = items.size() == 1;
         if (!into_directory) destination = items[0].name;  // "copy a+b" adds b to a
     } else if (dos_device(destination) == DEVICE_NONE) {
-        std::optional<std::string> drive = drive_argument(destination);
+        std::optional<std::string> drive = drive_argument(s, destination);
         if (!drive) return report(0, FAILED, "Invalid drive specification");
         destination = *drive;
         DosFileInfo info;

@@ -237,6 +237,7 @@ const Case FILES[] = {
     // TYPE.
     {"type_up_to_ctrl_z", {{"a.txt", "abc\ndef\x1a" "ghi"}}, c("type A.TXT"), "", "abc\ndef", 0, nullptr},
     {"type_missing", {}, c("type nosuch.txt"), "", "File not found - nosuch.txt\n", 1, nullptr},
+    {"type_con_is_standard_input", {}, c("type con"), "typed\n\x1aleft", "typed\n", 0, nullptr},
     {"type_no_argument", {}, c("type"), "", "Required parameter missing\n", 1, nullptr},
     {"type_two", {{"a.txt", "1"}}, c("type a.txt a.txt"), "", "Invalid number of parameters\n", 1, nullptr},
     // MD, RD, CD.
@@ -381,12 +382,20 @@ TEST(Dir, PagedWaitsForAKeyEveryScreen) {
 }
 
 TEST(Options, AFailedWriteToStandardOutputIsReported) {
+    // A short line waits in the buffer; a long file is written past it, and
+    // its failure must still give the reason.
+    TempDir dir;
+    dir.write("BIG.TXT", std::string(64 * 1024, 'x'));
     RunOptions options;
+    options.cwd = dir.path();
     options.env = testing_support::base_env();
-    RunResult r = testing_support::run("/bin/sh", {"-c", "exec \"$0\" -c 'echo x' >/dev/full", testing_support::bin_path("doscmd")},
-                             options);
-    EXPECT_EQ(r.err, "doscmd: write error on standard output: No space left on device\n");
-    EXPECT_EQ(r.status, 1);
+    for (const char* line : {"echo x", "type big.txt"}) {
+        RunResult r = testing_support::run(
+            "/bin/sh", {"-c", std::string("exec \"$0\" -c '") + line + "' >/dev/full", testing_support::bin_path("doscmd")},
+            options);
+        EXPECT_EQ(r.err, "doscmd: write error on standard output: No space left on device\n") << line;
+        EXPECT_EQ(r.status, 1) << line;
+    }
 }
 
 // A SIGTERM sent to doscmd while a program runs goes on to the program, and
@@ -452,6 +461,19 @@ TEST(Drives, MappedDriveNamesAndShowsTheDirectory) {
                          "Invalid drive specification\n\n Volume in drive D has no label\n"));
     EXPECT_NE(r.out.find(" Directory of  D:\\\n\na        c          1 "), std::string::npos) << r.out;
     EXPECT_EQ(dos.snapshot(), "a.c=1\nd/\nd/a.c=1\nd/x.txt=x \n\n");
+    EXPECT_EQ(r.status, 0);
+}
+
+// A bare drive argument names where that drive was left, the unmapped C: too.
+TEST(Drives, ABareDriveIsWhereThatDriveWasLeft) {
+    Dos dos;
+    dos.add({{"a.c", "1"}, {"d/", ""}, {"d/sub/", ""}});
+    const std::string d = std::filesystem::canonical(dos.work().file("d")).string();
+    RunResult r = dos.run({}, "d:\ncd c:\ncd sub\nc:\ncd d:\nd:\nvol c:\ndir c:\n", {"DOSDRIVE_D=" + d});
+    EXPECT_EQ(r.out.substr(0, r.out.find(" Directory of")),
+              dos.expand("@DIR@\nD:\\sub\n\n Volume in drive C has no label\n\n Volume in drive C has no label\n"));
+    EXPECT_NE(r.out.find(dos.expand(" Directory of  @DIR@\n")), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("a        c          1 "), std::string::npos) << r.out;
     EXPECT_EQ(r.status, 0);
 }
 

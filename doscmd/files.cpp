@@ -9,6 +9,7 @@
 #include "doscmd/commands.h"
 #include "doscmd/line.h"
 #include "platform/dos.h"
+#include "platform/failures.h"
 
 namespace {
 
@@ -114,12 +115,12 @@ std::string dir_pattern(std::string name) {
 
 }  // namespace
 
-int command_del(Session&, std::string_view args) {
+int command_del(Session& s, std::string_view args) {
     std::vector<std::string> specs = split_words(args);
     if (specs.empty()) return fail("Required parameter missing");
     int status = DONE;
     for (const std::string& spec : specs) {
-        std::optional<std::string> name = drive_argument(spec);
+        std::optional<std::string> name = drive_argument(s, spec);
         if (!name) {
             status = fail("Invalid drive specification");
             continue;
@@ -147,7 +148,7 @@ int command_ren(Session&, std::string_view args) {
     return status;
 }
 
-int command_dir(Session&, std::string_view args) {
+int command_dir(Session& s, std::string_view args) {
     bool wide = false, paged = false;
     std::vector<std::string> names;
     for (const std::string& word : split_words(args)) {
@@ -161,7 +162,7 @@ int command_dir(Session&, std::string_view args) {
             names.push_back(word);
     }
     if (names.size() > 1) return fail("Invalid number of parameters");
-    std::optional<std::string> name = drive_argument(names.empty() ? "" : names[0]);
+    std::optional<std::string> name = drive_argument(s, names.empty() ? "" : names[0]);
     if (!name) return fail("Invalid drive specification");
     std::string pattern = dir_pattern(*name);
     std::string directory = directory_part(pattern);
@@ -194,7 +195,7 @@ int command_dir(Session&, std::string_view args) {
             lines = 0;
             if (pause_for_key() == BREAK) return BREAK;
         }
-        std::fwrite(out.data() + at, 1, end - at, stdout);
+        write_standard_output(std::string_view(out).substr(at, end - at));
         ++lines;
         at = end;
     }

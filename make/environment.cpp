@@ -104,3 +104,13 @@ std::vector<std::string> child_environment()
         env.emplace_back(*entry);
     return env;
 }
+
+char* const* child_environment_for(const char* line)
+{
+    static std::string entry;
+    static std::vector<char*> entries;
+    entry.assign("=").append(line);
+    entries.assign(child_entries.begin(), child_entries.end());
+    entries[entries.size() - 2] = entry.data();
+    return entries.data();
+}

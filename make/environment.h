@@ -26,3 +26,7 @@ std::vector<std::string> child_environment();
 // The same as the null-terminated array handed to the program; it stays
 // valid, and follows the command buffer, for the whole run.
 char* const* child_environment_entries();
+
+// The same for a program of make -j: make's environment followed by the
+// command entry "=" + line; it stays valid until the next call.
+char* const* child_environment_for(const char* line);

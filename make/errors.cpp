@@ -7,9 +7,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "make/dos.h"
+#include "make/jobs.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define MAKE_ASAN 1
@@ -72,15 +74,14 @@ void* own_block(std::size_t n) {
 }
 
 void write_message(const char* prefix, const char* format, std::va_list args) {
-    flush_standard_output();
-    std::fputs(prefix, stderr);
-    std::vfprintf(stderr, format, args);
-    std::fputc('\n', stderr);
+    put_text(stderr, prefix + formatted(format, args) + "\n");
 }
 
 }  // namespace
 
 void fatal_error(const char* format, ...) {
+    // With -j, the serial run would have run what is planned before it got here.
+    finish_jobs();
     std::va_list args;
     va_start(args, format);
     write_message("FATAL error in make: ", format, args);
@@ -122,6 +123,20 @@ void* alloc_mem(std::size_t n) {
     chunk_next += size;
     show(block, n);
     return block;
+}
+
+std::string formatted(const char* format, std::va_list args) {
+    std::va_list copy;
+    va_copy(copy, args);
+    int n = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    std::string text;
+    if (n > 0) {
+        text.resize(static_cast<std::size_t>(n) + 1);
+        std::vsnprintf(text.data(), text.size(), format, args);
+        text.pop_back();
+    }
+    return text;
 }
 
 char* copy_text(const char* text) {

@@ -2,7 +2,9 @@
 // break handler.
 #pragma once
 
+#include <cstdarg>
 #include <cstddef>
+#include <string>
 
 // "FATAL error in make: " + message + "\n" on standard error; standard output
 // is flushed and the process ends with status 10.
@@ -16,6 +18,9 @@ int error_count();
 
 // n bytes (n > 0) from the heap, or fatal "Out of RAM memory!".
 void* alloc_mem(std::size_t n);
+
+// The text a printf format gives.
+std::string formatted(const char* format, std::va_list args);
 
 // A copy of text in memory from alloc_mem.
 char* copy_text(const char* text);

@@ -30,16 +30,12 @@ std::vector<char*> argument_list;  // pointers into argument_text, then a null
 
 std::string command_target;
 
-// The target as an interrupted command left it: when it appeared or its
-// time changed, the command was making it, and it is deleted.
-void delete_interrupted_target(const DosFileMark& before)
+// Shows that an interrupted command's target was deleted.
+void report_deleted(const DosFileMark& before)
 {
     if (command_target.empty())
         return;
-    std::optional<std::string> changed = dos_changed_since(command_target, before);
-    if (!changed)
-        return;
-    if (std::optional<std::string> deleted = dos_delete(*changed)) {
+    if (std::optional<std::string> deleted = delete_interrupted_target(command_target, before)) {
         flush_standard_output();
         std::fprintf(stderr, "make: %s deleted\n", deleted->c_str());
     }
@@ -91,25 +87,29 @@ int redirect_input()
     return install_handle(dos_open_read(file_name), 0, "input redirection failure\n");
 }
 
+// The file of an output redirection, opened for replacing or appending: a
+// handle or -1.
+int open_output_file(bool append)
+{
+    if (!append)
+        return dos_create(file_name);
+    int handle = dos_open_write(file_name);
+    if (handle == -1)
+        return dos_create(file_name);
+    if (dos_seek_end(handle) == -1) {
+        dos_close(handle);
+        return -1;
+    }
+    return handle;
+}
+
 int redirect_output(bool append)
 {
     saved_output = dos_duplicate(1);
     if (saved_output == -1)
         fatal_error("Cannot dup fd for redirect.");
     dos_close(1);
-    int handle = -1;
-    if (append) {
-        handle = dos_open_write(file_name);
-        if (handle != -1 && dos_seek_end(handle) == -1) {
-            dos_close(handle);
-            handle = -1;
-        } else if (handle == -1) {
-            handle = dos_create(file_name);
-        }
-    } else {
-        handle = dos_create(file_name);
-    }
-    return install_handle(handle, 1, "output redirection failure\n");
+    return install_handle(open_output_file(append), 1, "output redirection failure\n");
 }
 
 // The argument list of a direct start: the program name as written, then
@@ -136,6 +136,78 @@ char* const* argument_words(const char* args)
     return argument_list.data();
 }
 
+constexpr int REDIRECT_INPUT = 0;
+constexpr int REDIRECT_REPLACE = 1;
+constexpr int REDIRECT_APPEND = 2;
+
+// Rewrites the arguments in place as prepare_arguments describes; each
+// redirection word is carried out by redirect(REDIRECT_*) on file_name,
+// which gives 0, or -1 to stop with -1.
+template <typename Redirect>
+int rewrite_arguments(char* args, Redirect redirect)
+{
+    // args starts at a blank, a tab or the end (behind the program name),
+    // so every word written back, with its one leading blank, ends no later
+    // than the word it came from.
+    bool input_done = false;
+    bool output_done = false;
+    char* out = args;
+    char* p = args;
+    for (;;) {
+        p = skip_blanks(p);
+        if (*p == '\0')
+            break;
+        if (*p == '<' && !input_done) {
+            p = take_file_name(p + 1);
+            input_done = true;
+            if (redirect(REDIRECT_INPUT) == -1)
+                return -1;
+            continue;
+        }
+        if (*p == '>' && !output_done) {
+            bool append = p[1] == '>';
+            p = take_file_name(p + (append ? 2 : 1));
+            output_done = true;
+            if (redirect(append ? REDIRECT_APPEND : REDIRECT_REPLACE) == -1)
+                return -1;
+            continue;
+        }
+        *out++ = ' ';
+        while (*p != '\0' && !is_blank(*p))
+            *out++ = *p++;
+    }
+    out[0] = '\0';
+    out[1] = '\0';
+    return 0;
+}
+
+// The prefixes of a line: "-" and "@" in any mix, no blank between them.
+// Returns the position behind them.
+char* take_prefixes(char* line, bool& ignore_errors, bool& silent)
+{
+    ignore_errors = false;
+    silent = false;
+    char* p = skip_blanks(line);
+    for (; *p == '-' || *p == '@'; ++p) {
+        if (*p == '-')
+            ignore_errors = true;
+        else
+            silent = true;
+    }
+    return p;
+}
+
+// Takes the program name at p into program_name; returns the position of
+// the arguments behind the whole word.
+char* take_program_name(char* p)
+{
+    std::size_t room = std::strlen(p);
+    program_name.resize(room + 1);
+    char* args = copy_word(p, program_name.data(), room);
+    program_name.resize(std::strlen(program_name.c_str()));
+    return args;
+}
+
 }  // namespace
 
 char* skip_blanks(char* p)
@@ -160,35 +232,9 @@ int prepare_arguments(char* args)
 {
     saved_input = -1;
     saved_output = -1;
-    // args starts at a blank, a tab or the end (behind the program name),
-    // so every word written back, with its one leading blank, ends no later
-    // than the word it came from.
-    char* out = args;
-    char* p = args;
-    for (;;) {
-        p = skip_blanks(p);
-        if (*p == '\0')
-            break;
-        if (*p == '<' && saved_input == -1) {
-            p = take_file_name(p + 1);
-            if (redirect_input() == -1)
-                return -1;
-            continue;
-        }
-        if (*p == '>' && saved_output == -1) {
-            bool append = p[1] == '>';
-            p = take_file_name(p + (append ? 2 : 1));
-            if (redirect_output(append) == -1)
-                return -1;
-            continue;
-        }
-        *out++ = ' ';
-        while (*p != '\0' && !is_blank(*p))
-            *out++ = *p++;
-    }
-    out[0] = '\0';
-    out[1] = '\0';
-    return 0;
+    return rewrite_arguments(args, [](int redirection) {
+        return redirection == REDIRECT_INPUT ? redirect_input() : redirect_output(redirection == REDIRECT_APPEND);
+    });
 }
 
 void restore_standard_handles()
@@ -205,6 +251,12 @@ void restore_standard_handles()
     }
 }
 
+std::optional<std::string> delete_interrupted_target(std::string_view target, const DosFileMark& before)
+{
+    std::optional<std::string> changed = dos_changed_since(target, before);
+    return changed ? dos_delete(*changed) : std::nullopt;
+}
+
 void set_command_target(std::string_view target)
 {
     command_target.assign(target);
@@ -212,22 +264,12 @@ void set_command_target(std::string_view target)
 
 void run_command(char* line)
 {
-    bool ignore_errors = false;
-    bool silent = false;
-    char* p = skip_blanks(line);
-    for (; *p == '-' || *p == '@'; ++p) {
-        if (*p == '-')
-            ignore_errors = true;
-        else
-            silent = true;
-    }
+    bool ignore_errors;
+    bool silent;
+    char* p = take_prefixes(line, ignore_errors, silent);
     if (!silent)
         std::printf("    %s\n", p);
-
-    std::size_t room = std::strlen(p);
-    program_name.resize(room + 1);
-    char* args = copy_word(p, program_name.data(), room);
-    program_name.resize(std::strlen(program_name.c_str()));
+    char* args = take_program_name(p);
 
     ProgramRun program = find_program(program_name.c_str());
     if (program.mode == NOT_FOUND) {
@@ -265,9 +307,71 @@ void run_command(char* line)
         std::printf("exit code %d\n", status);
     int ending = dos_ending_signal();
     if (ending != 0 || dos_interrupted(status))
-        delete_interrupted_target(target_before);
+        report_deleted(target_before);
     if (ending != 0)
         dos_end_by_signal(ending);
     if (status != 0 && !ignore_errors)
         std::exit(1);
+}
+
+CommandStart start_command(std::string line, std::vector<DosOutputPiece>& block, bool error_with_output)
+{
+    CommandStart start;
+    // Room for the second null byte behind the rewritten arguments, as the
+    // command buffer keeps it.
+    line.push_back('\0');
+    bool silent;
+    char* p = take_prefixes(line.data(), start.ignore_errors, silent);
+    if (!silent) {
+        dos_append_output(block, 1, "    ");
+        dos_append_output(block, 1, p);
+        dos_append_output(block, 1, "\n");
+    }
+    char* args = take_program_name(p);
+
+    ProgramRun program = find_program(program_name.c_str());
+    if (program.mode == NOT_FOUND) {
+        dos_append_output(block, 1, "command not found\n");
+        start.outcome = COMMAND_NOT_FOUND;
+        return start;
+    }
+
+    DosChildHandles handles;
+    handles.error = error_with_output ? DOS_AS_OUTPUT : DOS_COLLECT;
+    int status = rewrite_arguments(args, [&](int redirection) {
+        if (redirection == REDIRECT_INPUT) {
+            handles.input = dos_open_read(file_name);
+            if (handles.input != -1)
+                return 0;
+            dos_append_output(block, 2, "input redirection failure\n");
+            return -1;
+        }
+        int handle = open_output_file(redirection == REDIRECT_APPEND);
+        if (handle == -1) {
+            dos_append_output(block, 2, "output redirection failure\n");
+            return -1;
+        }
+        handles.output = handle;
+        return 0;
+    });
+    if (status == 0) {
+        if (program.mode == RUN_INTERPRETER) {
+            start.child = dos_start_interpreter(program_name + args, handles);
+        } else {
+            start.child =
+                dos_start_arrays(program.path, argument_words(args), child_environment_for(line.c_str()), handles);
+        }
+    }
+    if (handles.input >= 0)
+        dos_close(handles.input);
+    if (handles.output >= 0)
+        dos_close(handles.output);
+
+    if (start.child > 0)
+        start.outcome = COMMAND_STARTED;
+    else if (status == 0 && program.mode != RUN_INTERPRETER)
+        start.outcome = COMMAND_EXEC_FAILURE;
+    else
+        start.status = -1;
+    return start;
 }

@@ -2,7 +2,12 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
+
+#include "make/dos.h"
 
 // line: the start of the command buffer, one expanded line, no line feed.
 // Returns when the command succeeded or its failure is ignored; otherwise
@@ -16,6 +21,11 @@ void run_command(char* line);
 // or changed the file, the file is deleted ("make: NAME deleted").
 void set_command_target(std::string_view target);
 
+// The target (a DOS path) as an interrupted command left it: when it
+// appeared or its time changed since before, it is deleted. The path
+// deleted, or nullopt.
+std::optional<std::string> delete_interrupted_target(std::string_view target, const DosFileMark& before);
+
 // Rewrites the arguments in place, performing redirections; 0 or -1.
 int prepare_arguments(char* args);
 void restore_standard_handles();
@@ -24,3 +34,24 @@ void restore_standard_handles();
 // dst, returns the position behind the whole word.
 char* copy_word(char* src, char* dst, std::size_t max);
 char* skip_blanks(char* p);
+
+// How a command line of make -j went at its start.
+constexpr int COMMAND_STARTED = 0;       // it runs: child
+constexpr int COMMAND_ENDED = 1;         // it did not start: status -1 (a redirection
+                                         // failed, or the interpreter could not start)
+constexpr int COMMAND_NOT_FOUND = 2;     // "command not found": the run ends with status 2
+constexpr int COMMAND_EXEC_FAILURE = 3;  // the program could not be started: "EXEC failure"
+
+struct CommandStart {
+    int outcome = COMMAND_ENDED;
+    int child = -1;
+    int status = 0;
+    bool ignore_errors = false;
+};
+
+// Starts one expanded line as run_command runs it, for make -j, without
+// waiting: its redirections and its command entry are the program's alone,
+// the echo and make's messages go to block, and nothing ends the run.
+// error_with_output: the program's standard error is collected in one
+// stream with its output.
+CommandStart start_command(std::string line, std::vector<DosOutputPiece>& block, bool error_with_output);

@@ -1,9 +1,11 @@
 // make: options, macro definitions and targets from the command line, the
 // makefile, then the requested targets brought up to date.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "make/errors.h"
 #include "make/grammar.h"
 #include "make/items.h"
+#include "make/jobs.h"
 #include "make/macros.h"
 #include "make/reader.h"
 #include "make/scan.h"
@@ -26,13 +29,27 @@ namespace {
 constexpr std::size_t MAX_TARGETS = 51;
 
 const char USAGE[] =
-    "usage: make [-a] [-n] [-f makefile] [NAME=value ...] [target ...]\n"
+    "usage: make [-a] [-n] [-j [N]] [-f makefile] [NAME=value ...] [target ...]\n"
     "  -a           remake every target visited, up to date or not\n"
     "  -n           print the commands that would run, run nothing\n"
+    "  -j [N]       run up to N commands at once (1-64; default: the processors);\n"
+    "               the output is the same as without -j\n"
     "  -f makefile  read makefile instead of MAKEFILE.\n"
     "  NAME=value   define macro NAME; the makefile cannot change it\n"
     "Option letters may be upper case. Without a target, the makefile's first\n"
     "target is made. See make(1).\n";
+
+// The number a -j takes: all digits, at least one; a large one is kept as
+// just too large.
+std::optional<int> job_count(const char* text) {
+    if (*text == '\0') return std::nullopt;
+    int n = 0;
+    for (const char* p = text; *p; ++p) {
+        if (*p < '0' || *p > '9') return std::nullopt;
+        n = std::min(n * 10 + (*p - '0'), MAX_JOB_SLOTS + 1);
+    }
+    return n;
+}
 
 }  // namespace
 
@@ -55,6 +72,24 @@ int main(int argc, char** argv) {
                 switch (*letter) {
                 case 'a': case 'A': force_all = 1; break;
                 case 'n': case 'N': no_execute = 1; break;
+                case 'j': case 'J': {
+                    // N from the rest of this word, else from the next
+                    // argument, else the processors.
+                    const char option = *letter;
+                    std::optional<int> n = job_count(letter + 1);
+                    if (n)
+                        letter += std::strlen(letter) - 1;
+                    else if (i + 1 < args.size() && (n = job_count(args[i + 1].c_str())))
+                        ++i;
+                    else
+                        n = std::min(dos_processor_count(), MAX_JOB_SLOTS);
+                    if (*n < 1 || *n > MAX_JOB_SLOTS) {
+                        std::printf("bad option : %c\n", option);
+                        std::exit(2);
+                    }
+                    job_slots = *n;
+                    break;
+                }
                 case 'f': case 'F':
                     if (++i >= args.size()) fatal_error("No makefile name after -f");
                     makefile_name = args[i].c_str();
@@ -87,18 +122,22 @@ int main(int argc, char** argv) {
     if (targets.empty()) {
         Item* first = first_target();
         if (!first)
-            std::printf("Nothing to make.\n");
+            put_message(stdout, "Nothing to make.\n");
         else if (make_item(first) == 1)
-            std::printf("%.8s.%.3s: is up to date.\n", first->name, first->ext);
+            put_message(stdout, "%.8s.%.3s: is up to date.\n", first->name, first->ext);
     } else {
         for (const char* name : targets) {
             Item key{};
             name_to_key(key, name);
+            // A name with a directory may be looked for on disk, where the
+            // serial run would find what the commands before have made.
+            if (key.dir && key.dir[0] != '\0') finish_jobs();
             Item* item = find_item(key);
             if (!item) fatal_error("Don't know how to make: %s", name);
-            if (make_item(item) == 1) std::printf("%s: is up to date.\n", name);
+            if (make_item(item) == 1) put_message(stdout, "%s: is up to date.\n", name);
         }
     }
+    finish_jobs();
 
     if (error_count() != 0) {
         std::printf("%d errors, make aborting!\n", error_count());

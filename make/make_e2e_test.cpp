@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -548,56 +549,24 @@ public:
     explicit BreakRun(const MakeRun& run) : run_(run) {}
 
     void start(const std::vector<std::string>& args, const std::vector<int>& ignored_signals = {}) {
-        const std::string make = testing_support::bin_path("make");
-        const std::string out = run_.tools().file("out.txt"), err = run_.tools().file("err.txt");
-        std::vector<std::string> argv{"make"};
-        argv.insert(argv.end(), args.begin(), args.end());
-        std::vector<std::string> env{"PATH=" + run_.bin(), "HOME=/tmp", "LANG=C"};
-        pid_ = fork();
-        ASSERT_GE(pid_, 0);
-        if (pid_ == 0) {
-            setpgid(0, 0);
-            rlimit no_core{0, 0};
-            setrlimit(RLIMIT_CORE, &no_core);
-            for (int sig : ignored_signals) signal(sig, SIG_IGN);
-            int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (o < 0 || e < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0 || chdir(run_.work().path().c_str()) != 0)
-                _exit(126);
-            std::vector<char*> a, v;
-            for (auto& s : argv) a.push_back(s.data());
-            for (auto& s : env) v.push_back(s.data());
-            a.push_back(nullptr);
-            v.push_back(nullptr);
-            execve(make.c_str(), a.data(), v.data());
-            _exit(127);
-        }
-        setpgid(pid_, pid_);
+        RunOptions options;
+        options.cwd = run_.work().path();
+        options.env = {"PATH=" + run_.bin(), "HOME=/tmp", "LANG=C"};
+        options.timeout_seconds = 20;
+        options.ignored_signals = ignored_signals;
+        group_.emplace(testing_support::bin_path("make"), args, options, "make");
     }
 
     // Waits for make's end: its exit status, or 128 + signal number.
-    int finish() {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        int status = 0;
-        while (waitpid(pid_, &status, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                kill(-pid_, SIGKILL);
-                waitpid(pid_, &status, 0);
-                ADD_FAILURE() << "make did not end";
-                return -1;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
+    int finish() { return group_->finish(); }
 
-    std::string out() const { return run_.tools().read("out.txt"); }
-    std::string err() const { return run_.tools().read("err.txt"); }
-    pid_t pid() const { return pid_; }
+    std::string out() const { return group_->out(); }
+    std::string err() const { return group_->err(); }
+    pid_t pid() const { return group_->pid(); }
 
 private:
     const MakeRun& run_;
-    pid_t pid_ = -1;
+    std::optional<testing_support::GroupRun> group_;
 };
 
 // The writing end of a makefile that is a FIFO: opening it succeeds once

@@ -19,19 +19,6 @@ protected:
     void SetUp() override { ASSERT_NE(getcwd(old_cwd_, sizeof old_cwd_), nullptr); }
     void TearDown() override { ASSERT_EQ(chdir(old_cwd_), 0); }
 
-    // A name ending in '*' is an executable file, one ending in '/' a directory.
-    static void make_files(const testing_support::TempDir& dir, const std::vector<std::string>& files)
-    {
-        for (const std::string& f : files) {
-            if (f.back() == '/')
-                dir.mkdir(f.substr(0, f.size() - 1));
-            else if (f.back() == '*')
-                dir.write_executable(f.substr(0, f.size() - 1), "#!/bin/sh\n");
-            else
-                dir.write(f, "data\n");
-        }
-    }
-
     char old_cwd_[4096];
 };
 
@@ -84,7 +71,7 @@ TEST_F(SearchTest, FindsTheProgramInOrder)
         SCOPED_TRACE(c.what);
         testing_support::TempDir fresh;
         ASSERT_EQ(chdir(fresh.path().c_str()), 0);
-        make_files(fresh, c.files);
+        fresh.make_files(c.files);
         ProgramRun run = find_program_along(c.name, c.path);
         EXPECT_EQ(run.mode, c.mode);
         if (c.found != nullptr) {

@@ -9,6 +9,7 @@
 #include "make/environment.h"
 #include "make/errors.h"
 #include "make/execute.h"
+#include "make/jobs.h"
 #include "make/macros.h"
 
 int force_all = 0;
@@ -46,8 +47,8 @@ void put_macro(Line& line, const char* name) {
         report_error("undefined macro: %s", name);
 }
 
-// Expands the line at p into the command buffer; returns the position of the
-// newline or terminator that ends it.
+// Expands the line at p into the command buffer (at command_buffer_start);
+// returns the position of the newline or terminator that ends it.
 const char* expand_line(const char* p, const std::string& stem, const std::string& target) {
     Line line{command_buffer_start(), static_cast<std::size_t>(command_buffer_end() - command_buffer_start()), 0};
     while (*p != '\0' && *p != '\n') {
@@ -90,10 +91,6 @@ const char* expand_line(const char* p, const std::string& stem, const std::strin
         }
     }
     line.start[line.length] = '\0';
-    if (no_execute)
-        std::printf("%s\n", line.start);
-    else
-        run_command(line.start);
     return p;
 }
 
@@ -107,15 +104,27 @@ void run_commands(const Item* item) {
     std::string stem = std::string(item->dir) + field_text(item->name, sizeof item->name);
     std::string target = stem + "." + field_text(item->ext, sizeof item->ext);
     const char* p = item->commands;
-    set_command_target(target);
+    if (planning_jobs())
+        begin_job(item, target);
+    else
+        set_command_target(target);
     while (*p != '\0') {
         p = expand_line(p, stem, target);
+        char* line = command_buffer_start();
+        if (no_execute)
+            std::printf("%s\n", line);
+        else if (planning_jobs())
+            plan_command(line);
+        else
+            run_command(line);
         if (*p == '\n') ++p;
     }
     set_command_target({});
 }
 
 [[noreturn]] void stack_overflow() {
+    // The serial run has run what is planned before it got here.
+    finish_jobs();
     flush_standard_output();
     std::fputs("STACK OVERFLOW, INCREASE STACK SIZE\n", stderr);
     std::exit(100);
@@ -168,6 +177,7 @@ int make_item(Item* item) {
     item->date = NEWEST_DATE;
     item->time = NEWEST_TIME;
     if (item->commands) run_commands(item);
+    if (planning_jobs()) note_made(item);
     item->commands = nullptr;
     item->state = ITEM_PRESENT;
     item->visit = out_of_date(item) ? VISIT_OUT_OF_DATE : VISIT_UP_TO_DATE;

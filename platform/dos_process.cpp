@@ -3,6 +3,7 @@
 #include "platform/dos.h"
 #include "platform/failures.h"
 #include "platform/signals.h"
+#include "platform/spawn.h"
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -47,29 +48,21 @@ int open_existing(std::string_view dos_path, int flags) {
     return fd;
 }
 
-// Pointers to the strings, then a null: an argv or envp for execve. The
-// strings are not changed through them.
-std::vector<char*> pointers(const std::vector<std::string>& strings) {
-    std::vector<char*> result;
-    result.reserve(strings.size() + 1);
-    for (const auto& s : strings) result.push_back(const_cast<char*>(s.c_str()));
-    result.push_back(nullptr);
-    return result;
-}
-
-// The program started by start_and_wait while it runs (STARTING while it is
-// being started, NO_CHILD otherwise), for the signal handlers. Handlers are
-// set up once; per program nothing but this changes.
-constexpr sig_atomic_t NO_CHILD = 0;
-constexpr sig_atomic_t STARTING = -1;
-volatile sig_atomic_t running_child = NO_CHILD;
-// SIGTERM, SIGHUP or SIGQUIT passed on to the program, or 0.
+// The programs running (started by dos_exec or dos_start), and whether one
+// is being started, for the signal handlers. Handlers are set up once; per
+// program nothing but this changes.
+pid_t running_pids[DOS_MAX_CHILDREN];
+volatile sig_atomic_t running_count = 0;
+volatile sig_atomic_t starting = 0;
+// SIGTERM, SIGHUP or SIGQUIT passed on to the programs, or 0.
 volatile sig_atomic_t passed_signal = 0;
 // Set by dos_catch_break: a break while no program runs ends with 255.
 volatile sig_atomic_t break_ends_with_255 = 0;
 // Set by dos_survive_break: a break while no program runs does not end this one.
 volatile sig_atomic_t break_survived = 0;
 pid_t own_pid = 0;
+
+bool programs_running() { return running_count > 0 || starting != 0; }
 
 // In a handler: the signal, raised again and held back while the handler
 // runs, takes its default action once the handler returns.
@@ -86,18 +79,26 @@ void break_handler(int sig) {
     if (in_child()) return take_default_action(sig);
     // While a program runs the break is its own: from the terminal it has
     // reached the program as well.
-    if (running_child != NO_CHILD || break_survived) return;
+    if (programs_running() || break_survived) return;
     if (break_ends_with_255) _exit(255);
     take_default_action(sig);
 }
 
 void passing_handler(int sig) {
     if (in_child()) return take_default_action(sig);
-    sig_atomic_t child = running_child;
-    if (child == NO_CHILD) return take_default_action(sig);
+    if (!programs_running()) return take_default_action(sig);
     passed_signal = sig;
-    if (child > 0) kill(child, sig);
+    for (sig_atomic_t i = 0; i < running_count; ++i) kill(running_pids[i], sig);
 }
+
+// Changes to the list the handlers walk, with the signals they take held.
+void add_running(pid_t pid) {
+    SignalsHeld held(requested_ending_signals());
+    running_pids[running_count] = pid;
+    running_count = running_count + 1;
+}
+
+}  // namespace
 
 // Once per process, before the first program starts: waiting must work
 // whatever SIGCHLD was inherited as, and a break while a program runs is the
@@ -108,23 +109,46 @@ void prepare_signals() {
     if (prepared) return;
     prepared = true;
     own_pid = getpid();
-    // A forked copy (not a vfork child) is a process of its own.
-    pthread_atfork(nullptr, nullptr, [] { own_pid = getpid(); });
+    // A forked copy (not a vfork child) is a process of its own, without
+    // programs of its own yet.
+    pthread_atfork(nullptr, nullptr, [] {
+        own_pid = getpid();
+        running_count = 0;
+    });
     signal(SIGCHLD, SIG_DFL);
     if (!signal_ignored(SIGINT)) catch_signal(SIGINT, break_handler);
 }
 
-// Starts path. 0 or an errno value. vfork and execve directly: posix_spawn
-// resets every signal's action in the child, a hundred system calls per
-// command. The child needs no signal work of its own: execve gives caught
-// signals their default action and keeps ignored ones ignored.
-int spawn(pid_t& pid, const char* file, char* const* argv, char* const* envp) {
+namespace {
+
+// Starts file with handles[i] (or this process's own, where -1) as its
+// standard handle i. 0 or an errno value. vfork and execve directly:
+// posix_spawn resets every signal's action in the child, a hundred system
+// calls per command. The child needs no signal work of its own: execve gives
+// caught signals their default action and keeps ignored ones ignored.
+int spawn(pid_t& pid, const char* file, char* const* argv, char* const* envp, const int handles[3]) {
     // The child shares memory until execve: it writes only this, and calls
     // only async-signal-safe functions.
     volatile int exec_error = 0;
-    running_child = STARTING;
+    starting = 1;
     pid_t child = vfork();
     if (child == 0) {
+        // A handle below 3 could be overwritten by an earlier one of the
+        // three: each such moves out of the way first.
+        int from[3];
+        for (int i = 0; i < 3; ++i) {
+            from[i] = handles[i];
+            if (from[i] >= 0 && from[i] < 3 && from[i] != i) from[i] = fcntl(from[i], F_DUPFD, 3);
+        }
+        for (int i = 0; i < 3; ++i) {
+            if (from[i] == i)
+                fcntl(i, F_SETFD, 0);
+            else if (from[i] >= 0)
+                dup2(from[i], i);
+        }
+        // The program has them as its standard handles only.
+        for (int i = 0; i < 3; ++i)
+            if (from[i] >= 3) close(from[i]);
         execve(file, argv, envp);
         exec_error = errno;
         _exit(127);
@@ -137,14 +161,23 @@ int spawn(pid_t& pid, const char* file, char* const* argv, char* const* envp) {
         }
     }
     if (rc == 0) {
-        running_child = child;
+        add_running(child);
         // A signal to pass on that came while the program was being started.
         if (int sig = passed_signal) kill(child, sig);
-    } else {
-        running_child = NO_CHILD;
     }
+    starting = 0;
     pid = child;
     return rc;
+}
+
+}  // namespace
+
+std::vector<char*> null_terminated(const std::vector<std::string>& strings) {
+    std::vector<char*> result;
+    result.reserve(strings.size() + 1);
+    for (const auto& s : strings) result.push_back(const_cast<char*>(s.c_str()));  // execve writes nothing
+    result.push_back(nullptr);
+    return result;
 }
 
 bool executable_file(const std::string& path) {
@@ -152,14 +185,10 @@ bool executable_file(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
 }
 
-// Starts path and waits; the return word, or -1 when it cannot be started.
-int start_and_wait(const std::string& path, char* const* argv, char* const* envp) {
-    flush_standard_output();
-    std::fflush(stderr);
+pid_t spawn_program(const std::string& path, char* const* argv, char* const* envp, const int handles[3]) {
     prepare_signals();
-
     pid_t pid = -1;
-    int rc = spawn(pid, path.c_str(), argv, envp);
+    int rc = spawn(pid, path.c_str(), argv, envp, handles);
     if (rc == ENOEXEC && executable_file(path)) {
         // As POSIX shells do: an executable file the kernel cannot load is a
         // shell script. "./" keeps a name beginning with '-' from being an option.
@@ -167,22 +196,42 @@ int start_and_wait(const std::string& path, char* const* argv, char* const* envp
         std::vector<char*> sh_argv{const_cast<char*>("/bin/sh"), script.data()};
         for (char* const* arg = argv[0] ? argv + 1 : argv; *arg; ++arg) sh_argv.push_back(*arg);
         sh_argv.push_back(nullptr);
-        rc = spawn(pid, "/bin/sh", sh_argv.data(), envp);
+        rc = spawn(pid, "/bin/sh", sh_argv.data(), envp, handles);
     }
-
-    int result = -1;
-    if (rc == 0) {
-        int status = 0;
-        pid_t got;
-        do {
-            got = waitpid(pid, &status, 0);
-        } while (got < 0 && errno == EINTR);
-        running_child = NO_CHILD;
-        if (got == pid) result = dos_return_word(status);
-    } else {
+    if (rc != 0) {
         errno = rc;
+        return -1;
     }
-    return result;
+    return pid;
+}
+
+void program_ended(pid_t pid) {
+    SignalsHeld held(requested_ending_signals());
+    for (sig_atomic_t i = 0; i < running_count; ++i) {
+        if (running_pids[i] != pid) continue;
+        running_pids[i] = running_pids[running_count - 1];
+        running_count = running_count - 1;
+        return;
+    }
+}
+
+namespace {
+
+// Starts path and waits; the return word, or -1 when it cannot be started.
+int start_and_wait(const std::string& path, char* const* argv, char* const* envp) {
+    flush_standard_output();
+    std::fflush(stderr);
+
+    const int own_handles[3] = {-1, -1, -1};
+    pid_t pid = spawn_program(path, argv, envp, own_handles);
+    if (pid < 0) return -1;
+    int status = 0;
+    pid_t got;
+    do {
+        got = waitpid(pid, &status, 0);
+    } while (got < 0 && errno == EINTR);
+    program_ended(pid);
+    return got == pid ? dos_return_word(status) : -1;
 }
 
 // Ends this process by sig's default action.
@@ -313,7 +362,7 @@ bool dos_is_program_file(std::string_view dos_path) {
 
 int dos_exec(std::string_view program_path, const std::vector<std::string>& argv,
              const std::vector<std::string>& env) {
-    return start_and_wait(existing_path(program_path), pointers(argv).data(), pointers(env).data());
+    return start_and_wait(existing_path(program_path), null_terminated(argv).data(), null_terminated(env).data());
 }
 
 int dos_exec_arrays(const std::string& posix_path, char* const* argv, char* const* env) {

@@ -13,6 +13,9 @@ int failure_status = 1;
 bool reporting = false;
 bool reported = false;
 bool exiting = false;
+// The reason of the last failed write, for a flush that finds nothing left
+// to write but the stream's error flag.
+int write_error = 0;
 
 [[noreturn]] void standard_output_failed(int error_number) {
     if (!reported) {
@@ -65,9 +68,23 @@ void report_memory_exhaustion() {
     std::exit(failure_status);
 }
 
-void flush_standard_output() {
+bool try_write_standard_output(std::string_view bytes) {
+    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size()) return true;
+    write_error = errno != 0 ? errno : EIO;
+    return false;
+}
+
+void write_standard_output(std::string_view bytes) {
+    if (!try_write_standard_output(bytes) && reporting) standard_output_failed(write_error);
+}
+
+bool try_flush_standard_output() {
     int result = std::fflush(stdout);
-    if (result == 0 && !std::ferror(stdout)) return;
-    int error_number = result != 0 ? errno : EIO;
-    if (reporting) standard_output_failed(error_number);
+    if (result == 0 && !std::ferror(stdout)) return true;
+    if (result != 0 || write_error == 0) write_error = result != 0 ? errno : EIO;
+    return false;
+}
+
+void flush_standard_output() {
+    if (!try_flush_standard_output() && reporting) standard_output_failed(write_error);
 }

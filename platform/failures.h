@@ -26,8 +26,21 @@ void report_memory_exhaustion_for(const std::string* file);
 // a library found missing.
 [[noreturn]] void report_memory_exhaustion();
 
+// Writes bytes to standard output; a failure is reported and ends the
+// program as flush_standard_output does, with the reason of the write that
+// failed (a write larger than the buffer bypasses it, so a later flush would
+// have nothing left to fail on).
+void write_standard_output(std::string_view bytes);
+
 // Writes out what standard output holds; a failure is reported and ends the
 // program as above (before report_failures_as: the failure is ignored).
 // Called before anything goes to standard error, so that the two keep their
 // order through one pipe, and before another program starts.
 void flush_standard_output();
+
+// The same two without ending the program: false when standard output
+// could not be written; the failure is then reported, with its reason, by
+// the next flush_standard_output (or at the end). For a program that has
+// children to wait for before it ends.
+bool try_write_standard_output(std::string_view bytes);
+bool try_flush_standard_output();

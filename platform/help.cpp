@@ -20,7 +20,7 @@ void answer_help_request(const std::vector<std::string>& args, std::string_view 
     if (args.size() != 2 || (args[1] != "--help" && args[1] != "--version")) return;
     report_failures_as(program, failure_status);
     const std::string text = args[1] == "--help" ? std::string(usage) : version_line(program);
-    std::fwrite(text.data(), 1, text.size(), stdout);
+    write_standard_output(text);
     flush_standard_output();
     std::exit(0);
 }

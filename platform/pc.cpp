@@ -174,7 +174,7 @@ std::string attribute_sequence(const Terminal& t, std::uint8_t attr, bool monoch
 }
 
 void put(const std::string& s) {
-    std::fwrite(s.data(), 1, s.size(), stdout);
+    write_standard_output(s);
     flush_standard_output();
 }
 

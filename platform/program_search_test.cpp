@@ -19,18 +19,6 @@ protected:
     void SetUp() override { ASSERT_NE(getcwd(old_cwd_, sizeof old_cwd_), nullptr); }
     void TearDown() override { ASSERT_EQ(chdir(old_cwd_), 0); }
 
-    // A name ending in '*' is an executable file, one ending in '/' a directory.
-    static void make_files(const testing_support::TempDir& dir, const std::vector<std::string>& files) {
-        for (const std::string& f : files) {
-            if (f.back() == '/')
-                dir.mkdir(f.substr(0, f.size() - 1));
-            else if (f.back() == '*')
-                dir.write_executable(f.substr(0, f.size() - 1), "#!/bin/sh\n");
-            else
-                dir.write(f, "data\n");
-        }
-    }
-
     char old_cwd_[4096];
 };
 
@@ -59,7 +47,7 @@ TEST_F(ProgramSearch, KindAndPathOfTheFileFound) {
         SCOPED_TRACE(c.what);
         testing_support::TempDir fresh;
         ASSERT_EQ(chdir(fresh.path().c_str()), 0);
-        make_files(fresh, c.files);
+        fresh.make_files(c.files);
         std::optional<ProgramFile> got = find_program_file(c.name, c.path);
         ASSERT_EQ(got.has_value(), c.found.has_value());
         if (got) {
@@ -74,7 +62,7 @@ TEST_F(ProgramSearch, KindAndPathOfTheFileFound) {
 TEST_F(ProgramSearch, OneDirectoryComposesThePath) {
     testing_support::TempDir fresh;
     ASSERT_EQ(chdir(fresh.path().c_str()), 0);
-    make_files(fresh, {"a:cc.exe", "d/", "d/cc.com"});
+    fresh.make_files({"a:cc.exe", "d/", "d/cc.com"});
     EXPECT_EQ(find_program_in("a:", "cc")->path, "a:cc.exe");
     EXPECT_EQ(find_program_in("d\\", "cc")->path, "d/cc.com");
     EXPECT_EQ(find_program_in("d/", "cc.com")->path, "d/cc.com");
@@ -85,8 +73,8 @@ TEST_F(ProgramSearch, OneDirectoryComposesThePath) {
 // change of the current directory (doscmd's CD) gives that directory's file.
 TEST_F(ProgramSearch, RememberedAnswersFollowTheCurrentDirectory) {
     testing_support::TempDir one, two;
-    make_files(one, {"cc.com"});
-    make_files(two, {"cc.exe"});
+    one.make_files({"cc.com"});
+    two.make_files({"cc.exe"});
     for (const auto* dir : {&one, &two}) dir->set_mtime(".", 1000000000);  // old: trusted indexes
     for (int round = 0; round < 2; ++round) {
         ASSERT_EQ(chdir(one.path().c_str()), 0);

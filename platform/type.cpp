@@ -21,7 +21,7 @@ bool console_control(unsigned char c) {
 // sequence that a file could use to retitle, reprogram or answer back.
 void put_bytes(std::string_view bytes, bool terminal) {
     if (!terminal) {
-        std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+        write_standard_output(bytes);
         return;
     }
     std::string shown;
@@ -32,7 +32,7 @@ void put_bytes(std::string_view bytes, bool terminal) {
         else
             shown += cp437_glyph(c);
     }
-    std::fwrite(shown.data(), 1, shown.size(), stdout);
+    write_standard_output(shown);
 }
 
 }  // namespace
@@ -47,15 +47,20 @@ bool dos_type(std::string_view dos_path) {
         flush_standard_output();
         return false;
     }
+    dos_type_handle(fd);
+    dos_close(fd);
+    return true;
+}
+
+void dos_type_handle(int handle) {
+    bool terminal = isatty(1) == 1;
     char buffer[4096];
     long got;
-    while ((got = dos_read(fd, buffer, sizeof buffer)) > 0) {
+    while ((got = dos_read(handle, buffer, sizeof buffer)) > 0) {
         auto size = static_cast<std::size_t>(got);
         auto* end = static_cast<char*>(std::memchr(buffer, 0x1A, size));
         put_bytes(std::string_view(buffer, end ? static_cast<std::size_t>(end - buffer) : size), terminal);
         if (end) break;
     }
     flush_standard_output();
-    dos_close(fd);
-    return true;
 }

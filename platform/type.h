@@ -10,3 +10,6 @@
 // controls; anything else gets the bytes as they stand. False when the file
 // was not found.
 bool dos_type(std::string_view dos_path);
+
+// The same for the bytes of an open handle (TYPE CON: standard input).
+void dos_type_handle(int handle);

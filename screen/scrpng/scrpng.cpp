@@ -51,14 +51,6 @@ int usage_error(const std::string& message) {
     return 1;
 }
 
-// Writes bytes to standard output; a failed write is reported (status 1).
-// A failed write is reported, and ends the program, by flush_standard_output.
-int write_standard_output(std::string_view bytes) {
-    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
-    flush_standard_output();
-    return 0;
-}
-
 // The scale of -s or --scale: a whole number from 1 to MAX_SCALE.
 std::optional<std::size_t> scale_of(std::string_view text) {
     if (text.empty() || text.size() > 2) return std::nullopt;
@@ -199,7 +191,11 @@ int convert(const Request& request) {
         return 1;
     }
     std::string_view bytes(reinterpret_cast<const char*>(png.data()), png.size());
-    if (output_name == "-") return write_standard_output(bytes);
+    if (output_name == "-") {
+        write_standard_output(bytes);
+        flush_standard_output();
+        return 0;
+    }
     OutputFile out(output_name);
     out.write(bytes);
     return commit_output(PROGRAM, out, output_name) ? 0 : 1;

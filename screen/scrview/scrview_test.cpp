@@ -263,6 +263,8 @@ TEST(Scrview, TypeOnATerminalShowsControlBytesAsGlyphs) {
         options.env = testing_support::base_env();
         testing_support::TerminalRun view(bin_path("scrview"), {c.name}, options);
         ASSERT_TRUE(view.wait_for_output(CLS + HIDE + c.shown));
+        // A key typed before raw mode would be echoed into the output.
+        ASSERT_TRUE(view.wait_for_raw_mode());
         view.type("q");
         EXPECT_EQ(view.finish(), 113);
         EXPECT_EQ(view.output(), CLS + HIDE + c.shown + SHOW);

@@ -33,7 +33,7 @@ std::string first_line(const std::string& text) { return text.substr(0, text.fin
 TEST(Help, EveryProgramAnswersHelpAndVersion) {
     // A program without a row here must still begin its usage with its name.
     const std::map<std::string, std::string> usage_lines = {
-        {"make", "usage: make [-a] [-n] [-f makefile] [NAME=value ...] [target ...]\n"},
+        {"make", "usage: make [-a] [-n] [-j [N]] [-f makefile] [NAME=value ...] [target ...]\n"},
         {"scrpack", "usage: scrpack NAME\n"},
         {"scrarray", "usage: scrarray NAME\n"},
         {"scrlines", "usage: scrlines INFILE OUTFILE [LINES]\n"},

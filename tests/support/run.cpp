@@ -238,6 +238,17 @@ void TempDir::mkdir(std::string_view name) const {
     std::filesystem::create_directories(file(name));
 }
 
+void TempDir::make_files(const std::vector<std::string>& names) const {
+    for (const std::string& f : names) {
+        if (f.back() == '/')
+            mkdir(f.substr(0, f.size() - 1));
+        else if (f.back() == '*')
+            write_executable(f.substr(0, f.size() - 1), "#!/bin/sh\n");
+        else
+            write(f, "data\n");
+    }
+}
+
 bool TempDir::exists(std::string_view name) const {
     struct stat st;
     return lstat(file(name).c_str(), &st) == 0;
@@ -260,6 +271,54 @@ std::vector<std::string> TempDir::files() const {
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+GroupRun::GroupRun(const std::string& program, const std::vector<std::string>& args, const RunOptions& options,
+                   const std::string& argv0)
+    : timeout_seconds_(options.timeout_seconds) {
+    const std::string out = files_.file("out"), err = files_.file("err");
+    std::vector<std::string> argv{argv0.empty() ? program : argv0};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<std::string> env = options.env;
+    pid_ = fork();
+    if (pid_ < 0) {
+        ADD_FAILURE() << "fork: " << std::strerror(errno);
+        return;
+    }
+    if (pid_ == 0) {
+        setpgid(0, 0);
+        // A signal that dumps core (SIGQUIT) leaves no core file behind.
+        rlimit no_core{0, 0};
+        setrlimit(RLIMIT_CORE, &no_core);
+        for (int sig : options.ignored_signals) signal(sig, SIG_IGN);
+        int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (o < 0 || e < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0) _exit(126);
+        if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
+        std::vector<char*> a, v;
+        for (auto& s : argv) a.push_back(s.data());
+        for (auto& s : env) v.push_back(s.data());
+        a.push_back(nullptr);
+        v.push_back(nullptr);
+        execve(program.c_str(), a.data(), v.data());
+        _exit(127);
+    }
+    setpgid(pid_, pid_);
+}
+
+int GroupRun::finish() {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds_);
+    int status = 0;
+    while (waitpid(pid_, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(-pid_, SIGKILL);
+            waitpid(pid_, &status, 0);
+            ADD_FAILURE() << "the program did not end";
+            return -1;
+        }
+        usleep(10000);
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 }  // namespace testing_support

@@ -71,12 +71,40 @@ public:
     void write_executable(std::string_view name, std::string_view text) const;
     void set_mtime(std::string_view name, std::time_t mtime) const;
     void mkdir(std::string_view name) const;
+    // Makes each file of the list: a name ending in '*' is an executable
+    // script, one ending in '/' a directory, any other a small data file.
+    void make_files(const std::vector<std::string>& names) const;
     bool exists(std::string_view name) const;
     std::string read(std::string_view name) const;   // fails the test when missing
     std::vector<std::string> files() const;          // names in this directory, sorted
 
 private:
     std::string path_;
+};
+
+// A program started in a process group of its own, as a shell's job
+// control starts it, so that a signal can reach it alone or, as from the
+// terminal, it and its children together. Its outputs go to files.
+class GroupRun {
+public:
+    // Starts program as run() does (argv0, options.cwd, options.env and
+    // options.ignored_signals; no input), with no core file on a crash.
+    GroupRun(const std::string& program, const std::vector<std::string>& args, const RunOptions& options,
+             const std::string& argv0 = "");
+    GroupRun(const GroupRun&) = delete;
+    GroupRun& operator=(const GroupRun&) = delete;
+
+    int pid() const { return pid_; }
+    // Waits for the end: the exit status, or 128 + signal number; after
+    // options.timeout_seconds the group is killed and the test fails.
+    int finish();
+    std::string out() const { return files_.read("out"); }
+    std::string err() const { return files_.read("err"); }
+
+private:
+    TempDir files_;
+    int pid_ = -1;
+    int timeout_seconds_;
 };
 
 // A minimal environment: PATH of the system, HOME, LANG=C.

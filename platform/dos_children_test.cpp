@@ -1,0 +1,211 @@
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/dos.h"
+#include "tests/support/run.h"
+
+using testing_support::TempDir;
+
+namespace {
+
+std::vector<std::string> sh(const std::string& script) { return {"sh", "-c", script}; }
+
+int start_sh(const std::string& script, const DosChildHandles& handles = {}) {
+    return dos_start("/bin/sh", sh(script), {"PATH=/usr/bin:/bin"}, handles);
+}
+
+// Every running program, by id, as dos_wait_any gives them back.
+std::map<int, DosEnded> wait_all() {
+    std::map<int, DosEnded> all;
+    DosEnded ended;
+    while (dos_wait_any(ended)) all[ended.id] = std::move(ended);
+    return all;
+}
+
+std::string joined(const std::vector<DosOutputPiece>& output, int handle) {
+    std::string text;
+    for (const DosOutputPiece& piece : output)
+        if (piece.handle == handle) text += piece.bytes;
+    return text;
+}
+
+}  // namespace
+
+TEST(DosChildren, ProgramsRunSideBySideAndComeBackWithTheirOutput) {
+    TempDir dir;
+    // Each waits until the other has started, so both end only when they
+    // run at the same time (a serial start would leave the first to time out).
+    const std::string a = dir.file("a"), b = dir.file("b");
+    auto rendezvous = [](const std::string& mine, const std::string& other) {
+        return ": >" + mine + "; i=0; while [ ! -e " + other + " ] && [ $i -lt 2000 ]; do sleep 0.01; i=$((i+1)); done; [ -e " +
+               other + " ]";
+    };
+    int first = start_sh(rendezvous(a, b) + " && echo first out && echo first err >&2 && exit 3");
+    int second = start_sh(rendezvous(b, a) + " && echo second && kill -TERM $$");
+    int third = start_sh("exit 0", {DOS_INHERIT, DOS_COLLECT, DOS_COLLECT});
+    ASSERT_GT(first, 0);
+    ASSERT_GT(second, 0);
+    ASSERT_GT(third, 0);
+    EXPECT_EQ(dos_running(), 3);
+
+    std::map<int, DosEnded> all = wait_all();
+    EXPECT_EQ(dos_running(), 0);
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(all[first].return_word, 3);
+    EXPECT_EQ(joined(all[first].output, 1), "first out\n");
+    EXPECT_EQ(joined(all[first].output, 2), "first err\n");
+    EXPECT_EQ(all[second].return_word, 0x200 + SIGTERM);
+    EXPECT_EQ(joined(all[second].output, 1), "second\n");
+    EXPECT_EQ(all[third].return_word, 0);
+    EXPECT_TRUE(all[third].output.empty());
+
+    DosEnded none;
+    EXPECT_FALSE(dos_wait_any(none));
+}
+
+TEST(DosChildren, OwnHandlesAndOneStreamForOutputAndError) {
+    TempDir dir;
+    dir.write("in.txt", "from the file\n");
+    int input = dos_open_read(dir.file("IN.TXT"));
+    int output = dos_create(dir.file("out.txt"));
+    ASSERT_GE(input, 0);
+    ASSERT_GE(output, 0);
+    int redirected = start_sh("cat; echo to error >&2", {input, output, DOS_COLLECT});
+    dos_close(input);
+    dos_close(output);
+    int merged = start_sh("echo a; echo b >&2; echo c; echo d >&2", {DOS_INHERIT, DOS_COLLECT, DOS_AS_OUTPUT});
+    // With output given as a handle, DOS_AS_OUTPUT collects error apart.
+    int apart = start_sh("echo e >&2", {DOS_INHERIT, dos_create(dir.file("e.txt")), DOS_AS_OUTPUT});
+    // The handles given are the program's standard ones, and no others.
+    int input_again = dos_open_read(dir.file("in.txt"));
+    int listing = start_sh("ls /proc/$$/fd; :", {input_again, DOS_COLLECT, DOS_COLLECT});
+    dos_close(input_again);
+    ASSERT_GT(redirected, 0);
+    ASSERT_GT(merged, 0);
+    ASSERT_GT(apart, 0);
+    ASSERT_GT(listing, 0);
+
+    std::map<int, DosEnded> all = wait_all();
+    EXPECT_EQ(dir.read("out.txt"), "from the file\n");
+    ASSERT_EQ(all[redirected].output.size(), 1u);
+    EXPECT_EQ(all[redirected].output[0].handle, 2);
+    EXPECT_EQ(all[redirected].output[0].bytes, "to error\n");
+    ASSERT_EQ(all[merged].output.size(), 1u);
+    EXPECT_EQ(all[merged].output[0].handle, 1);
+    EXPECT_EQ(all[merged].output[0].bytes, "a\nb\nc\nd\n");
+    EXPECT_EQ(joined(all[apart].output, 2), "e\n");
+    const std::string fds = "\n" + joined(all[listing].output, 1);
+    EXPECT_NE(fds.find("\n0\n"), std::string::npos) << fds;
+    EXPECT_EQ(fds.find("\n" + std::to_string(input_again) + "\n"), std::string::npos) << fds;
+}
+
+// Pipes are read while the programs run: output far beyond a pipe's size
+// from several programs at once comes back whole.
+TEST(DosChildren, LargeOutputFromSeveralAtOnce) {
+    std::vector<int> ids;
+    for (int i = 0; i < 4; ++i)
+        ids.push_back(start_sh("i=0; while [ $i -lt 20000 ]; do echo line $i; echo err $i >&2; i=$((i+1)); done"));
+    std::string expected_out, expected_err;
+    for (int i = 0; i < 20000; ++i) {
+        expected_out += "line " + std::to_string(i) + "\n";
+        expected_err += "err " + std::to_string(i) + "\n";
+    }
+    std::map<int, DosEnded> all = wait_all();
+    for (int id : ids) {
+        EXPECT_EQ(all[id].return_word, 0);
+        EXPECT_EQ(joined(all[id].output, 1), expected_out);
+        EXPECT_EQ(joined(all[id].output, 2), expected_err);
+    }
+}
+
+// A program's end is its own, not that of what it left running with its
+// output: the wait must not hang on the pipe a background process holds.
+TEST(DosChildren, EndIsTheProgramsNotItsPipes) {
+    TempDir dir;
+    const std::string go = dir.file("go");
+    int id = start_sh("(while [ ! -e " + go + " ]; do sleep 0.01; done) & echo started");
+    ASSERT_GT(id, 0);
+    DosEnded ended;
+    ASSERT_TRUE(dos_wait_any(ended));
+    EXPECT_EQ(ended.id, id);
+    EXPECT_EQ(joined(ended.output, 1), "started\n");
+    dir.write("go", "");
+}
+
+TEST(DosChildren, RefusalsAndScriptsWithoutInterpreterLine) {
+    TempDir dir;
+    dir.write("plain", "echo not executable\n");
+    dir.write_executable("Script", "echo script \"$1\"\n");
+    EXPECT_EQ(dos_start(dir.file("missing"), {"missing"}, {}, {}), -1);
+    EXPECT_EQ(dos_start(dir.file("plain"), {"plain"}, {}, {}), -1);
+    EXPECT_EQ(dos_running(), 0);
+    int id = dos_start(dir.file("SCRIPT"), {"script", "a b"}, {}, {});
+    ASSERT_GT(id, 0);
+    DosEnded ended;
+    ASSERT_TRUE(dos_wait_any(ended));
+    EXPECT_EQ(joined(ended.output, 1), "script a b\n");
+}
+
+TEST(DosChildren, SameFileAndProcessors) {
+    TempDir dir;
+    int a = dos_create(dir.file("a")), b = dos_open_write(dir.file("a")), c = dos_create(dir.file("c"));
+    EXPECT_TRUE(dos_same_file(a, b));
+    EXPECT_FALSE(dos_same_file(a, c));
+    EXPECT_FALSE(dos_same_file(a, -1));
+    dos_close(a);
+    dos_close(b);
+    dos_close(c);
+    EXPECT_GE(dos_processor_count(), 1);
+}
+
+// Signal dispositions change here, so each case runs in a fresh copy of the
+// test program.
+class DosChildSignals : public ::testing::Test {
+protected:
+    void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+
+int signals_while_running(const TempDir& dir) {
+    dos_catch_break();
+    dos_pass_ending_signals();
+    auto waiting = [&](const char* ready) {
+        return "trap 'exit 9' TERM; : >" + dir.file(ready) +
+               "; i=0; while [ $i -lt 3000 ]; do sleep 0.01; i=$((i+1)); done";
+    };
+    int a = start_sh(waiting("a")), b = start_sh(waiting("b"));
+    if (a <= 0 || b <= 0) return 1;
+    for (int i = 0; i < 3000 && !(dir.exists("a") && dir.exists("b")); ++i) usleep(10000);
+    // A break for this process alone is not its own while programs run.
+    raise(SIGINT);
+    // SIGTERM goes on to every running program and is kept.
+    raise(SIGTERM);
+    std::map<int, DosEnded> all = wait_all();
+    if (all[a].return_word != 9 || all[b].return_word != 9) return 3;
+    if (dos_ending_signal() != SIGTERM) return 4;
+    dos_end_by_signal(SIGTERM);
+}
+
+TEST_F(DosChildSignals, BreakIsTheProgramsAndTerminationIsPassedOn) {
+    TempDir dir;
+    EXPECT_EXIT(std::_Exit(signals_while_running(dir)), ::testing::KilledBySignal(SIGTERM), "");
+}
+
+// A hangup ignored on entry (nohup) stays ignored, for the programs too.
+TEST_F(DosChildSignals, IgnoredOnEntryStaysIgnored) {
+    EXPECT_EXIT(
+        {
+            signal(SIGHUP, SIG_IGN);
+            dos_pass_ending_signals();
+            int id = start_sh("kill -HUP $$; exit 4");
+            DosEnded ended;
+            std::_Exit(id > 0 && dos_wait_any(ended) && ended.return_word == 4 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
