@@ -55,6 +55,7 @@ public:
     timespec mtime{};
     bool trusted = false;
     std::uint64_t snapshot = 0;  // the DosViewSnapshot it was read in, or 0
+    std::uint64_t seen_current = 0;  // the DosViewSnapshot it was last found trusted and current in, or 0
 
     void start() {
         names_.clear();
@@ -164,7 +165,10 @@ const DirectoryIndex* directory_index(const std::string& directory, const struct
         return nullptr;
     if (!S_ISDIR(st.st_mode)) return nullptr;
     DirectoryIndex& index = index_cache[directory];
-    if (trusted_and_current(index, st)) return &index;
+    if (trusted_and_current(index, st)) {
+        index.seen_current = current_snapshot;
+        return &index;
+    }
     if (current_snapshot != 0 && index.snapshot == current_snapshot && unchanged(index, st)) return &index;
 
     timespec now{};
@@ -184,6 +188,7 @@ const DirectoryIndex* directory_index(const std::string& directory, const struct
     index.mtime = st.st_mtim;
     index.trusted = st.st_mtim.tv_sec + RACY_SECONDS < now.tv_sec;
     index.snapshot = current_snapshot;
+    index.seen_current = index.trusted ? current_snapshot : 0;
     return &index;
 }
 
@@ -442,16 +447,23 @@ std::optional<std::string> dos_lookup(std::string_view dos_path) {
     SplitPath split = split_posix_path(path);
     // In a directory whose index was trusted, one look at the directory
     // answers both the exact name and the DOS form while the index is
-    // current (a program search tries four names in each directory).
+    // current (a program search tries four names in each directory). In a
+    // stretch that changes nothing, the look already taken in it stands
+    // (the names of a makefile not found in the scan are looked up one by
+    // one).
     struct stat dir_st;
     bool dir_known = false;
     if (!split.name.empty() && split.name != "." && split.name != "..") {
         auto cached = index_cache.find(split.directory);
-        if (cached != index_cache.end() && cached->second.trusted &&
-            stat(split.directory.c_str(), &dir_st) == 0) {
-            dir_known = true;
-            const DirectoryIndex& index = cached->second;
-            if (S_ISDIR(dir_st.st_mode) && trusted_and_current(index, dir_st)) {
+        if (cached != index_cache.end() && cached->second.trusted) {
+            DirectoryIndex& index = cached->second;
+            bool current = current_snapshot != 0 && index.seen_current == current_snapshot;
+            if (!current && stat(split.directory.c_str(), &dir_st) == 0) {
+                dir_known = true;
+                current = S_ISDIR(dir_st.st_mode) && trusted_and_current(index, dir_st);
+                if (current) index.seen_current = current_snapshot;
+            }
+            if (current) {
                 if (index.has(split.name)) return path;
                 return found_by_form(index, path, split);
             }
