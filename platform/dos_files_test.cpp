@@ -218,6 +218,30 @@ TEST(DosLookup, TrustedIndexAnswersAsTheDirectoryWould) {
     EXPECT_EQ(dos_lookup(d + "/title.bsv"), d + "/title.bsv");
 }
 
+// A stretch that changes nothing answers as of its first look at a trusted
+// directory; the next stretch, and every lookup outside one, looks again.
+TEST(DosLookup, InAStretchThatChangesNothingOneLookStands) {
+    TempDir dir;
+    dir.write("a.txt", "a");
+    dir.set_mtime(".", utc(2000, 1, 1, 0, 0, 0));
+    std::string d = dir.path();
+    EXPECT_EQ(dos_lookup(d + "/B.TXT"), std::nullopt);  // index built and trusted
+    {
+        DosViewSnapshot stretch;
+        EXPECT_EQ(dos_lookup(d + "/A.TXT"), d + "/a.txt");
+        dir.write("b.txt", "b");  // by someone else: the stretch itself changes nothing
+        EXPECT_EQ(dos_lookup(d + "/B.TXT"), std::nullopt);
+    }
+    EXPECT_EQ(dos_lookup(d + "/B.TXT"), d + "/b.txt");
+    dir.set_mtime(".", utc(2000, 1, 1, 0, 0, 1));
+    EXPECT_EQ(dos_lookup(d + "/C.TXT"), std::nullopt);  // read again and trusted
+    {
+        DosViewSnapshot stretch;
+        dir.write("c.txt", "c");
+        EXPECT_EQ(dos_lookup(d + "/C.TXT"), d + "/c.txt");  // the stretch's first look
+    }
+}
+
 // Enough names that the index's tables grow and share slots: each name is
 // found exactly, each DOS form gives its first name in byte order.
 TEST(DosLookup, LargeDirectoryIndexFindsEveryNameAndForm) {
@@ -360,6 +384,46 @@ TEST(DosSearchDirectory, TimesAsDosTimeWordsGivesThemAcrossZoneChanges) {
     for (std::time_t t : {utc(1980, 1, 1, 3, 29, 59), utc(1980, 1, 1, 3, 30, 0), utc(1979, 6, 1, 0, 0, 0),
                           utc(2044, 1, 1, 2, 29, 59), utc(2044, 1, 1, 2, 30, 0), std::time_t{0}})
         times.push_back(t);
+    TempDir dir;
+    for (std::size_t i = 0; i < times.size(); ++i) dir.write("t" + std::to_string(1000 + i) + ".c", "", times[i]);
+    std::vector<DosDirEntry> entries;
+    {
+        InDirectory here(dir.path());
+        entries = dos_search_directory();
+    }
+    ASSERT_EQ(entries.size(), times.size());
+    for (std::size_t i = 0; i < times.size(); ++i) {
+        std::uint16_t time, date;
+        dos_time_words(times[i], time, date);
+        EXPECT_EQ(entries[i].time, time) << times[i];
+        EXPECT_EQ(entries[i].date, date) << times[i];
+    }
+    if (saved)
+        setenv("TZ", old_tz.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
+}
+
+// Time stamps over sixty years, in no order, in a zone with summer time:
+// the search's words are those of dos_time_words, whatever quarter hours
+// and days the names bring in turn.
+TEST(DosSearchDirectory, TimesInNoOrderAsDosTimeWordsGivesThem) {
+    const char* saved = std::getenv("TZ");
+    std::string old_tz = saved ? saved : "";
+    setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
+    tzset();
+    std::vector<std::time_t> times;
+    std::uint64_t x = 88172645463325252ull;
+    for (int i = 0; i < 400; ++i) {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        // Every fourth one a second or so from the one before, as files written together are.
+        std::time_t t = i % 4 == 3 ? times.back() + static_cast<std::time_t>(x % 3)
+                                   : utc(1975, 1, 1, 0, 0, 0) + static_cast<std::time_t>(x % (60ull * 366 * 86400));
+        times.push_back(t);
+    }
     TempDir dir;
     for (std::size_t i = 0; i < times.size(); ++i) dir.write("t" + std::to_string(1000 + i) + ".c", "", times[i]);
     std::vector<DosDirEntry> entries;
