@@ -40,12 +40,7 @@ std::deque<LongList> long_list_pool;
 LongList* long_lists[ITEM_TABLE_SIZE];
 
 // The arena index of item, or -1 for an item outside the arena.
-std::ptrdiff_t arena_index(const Item* item) {
-    auto at = reinterpret_cast<std::uintptr_t>(item);
-    auto first = reinterpret_cast<std::uintptr_t>(item_arena);
-    if (!item_arena || at < first || at >= first + sizeof(Item) * static_cast<std::size_t>(items_used)) return -1;
-    return static_cast<std::ptrdiff_t>((at - first) / sizeof(Item));
-}
+std::ptrdiff_t arena_index(const Item* item) { return static_cast<std::ptrdiff_t>(item->slot) - 1; }
 
 // Character classes for splitting names, one table look-up per character.
 constexpr std::uint8_t ENDS_RULE_NAME = 1;   // white space, or the end of the text
@@ -125,6 +120,7 @@ Item* new_item(const char* name11, const char* dir) {
     item->deps = nullptr;
     item->commands = nullptr;
     item->visit = 0;
+    item->slot = static_cast<std::uint16_t>(items_used);
     index_item(item);
     return item;
 }

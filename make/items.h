@@ -28,6 +28,7 @@ struct Item {
     DependencyNode* deps;    // dependency list, in the order added, no repeats
     const char* commands;    // command text, or null
     std::uint8_t visit;      // make_item's walk: 0 not yet, 1 running, 2 or 3 finished
+    std::uint16_t slot;      // 1 + its place in the item table, 0 for an item outside it
 };
 
 struct DependencyNode {
