@@ -1,5 +1,6 @@
 #include "make/rules.h"
 
+#include <array>
 #include <cstring>
 
 #include "make/errors.h"
@@ -25,13 +26,25 @@ constexpr int BUILT_IN_COUNT = sizeof BUILT_IN_RULES / sizeof BUILT_IN_RULES[0];
 Rule rules[RULE_SLOTS] = {BUILT_IN_RULES[0], BUILT_IN_RULES[1], BUILT_IN_RULES[2], BUILT_IN_RULES[3],
                           BUILT_IN_RULES[4]};
 
+// The first characters of the target suffixes of the used slots: most
+// names a makefile gives have an extension no rule makes, and are passed
+// over with one look.
+std::array<bool, 256> first_of_target_suffix = [] {
+    std::array<bool, 256> first{};
+    for (const Rule& rule : BUILT_IN_RULES) first[static_cast<unsigned char>(rule.to[0])] = true;
+    return first;
+}();
+
 }  // namespace
 
 void reset_rules() {
     for (int i = 0; i < RULE_SLOTS; ++i) rules[i] = i < BUILT_IN_COUNT ? BUILT_IN_RULES[i] : Rule{};
+    first_of_target_suffix = {};
+    for (const Rule& rule : BUILT_IN_RULES) first_of_target_suffix[static_cast<unsigned char>(rule.to[0])] = true;
 }
 
 void infer_commands(Item* item) {
+    if (!first_of_target_suffix[static_cast<unsigned char>(item->ext[0])]) return;
     for (const Rule& rule : rules) {
         if (!rule.commands) return;
         if (std::memcmp(rule.to, item->ext, 3) != 0) continue;
@@ -54,6 +67,7 @@ void add_suffix_rule(const char* from_suffix, const char* to_suffix, const char*
             std::memcpy(rule.from, from_suffix, 3);
             std::memcpy(rule.to, to_suffix, 3);
             rule.commands = commands;
+            first_of_target_suffix[static_cast<unsigned char>(rule.to[0])] = true;
             return;
         }
         if (std::memcmp(rule.from, from_suffix, 3) == 0 && std::memcmp(rule.to, to_suffix, 3) == 0) {

@@ -89,6 +89,28 @@ TEST_F(DefaultRules, ReplacedRuleKeepsItsPlaceNewRuleComesLast) {
     EXPECT_STREQ(bar->commands, "x-rule\n");
 }
 
+// A rule for a target suffix that no rule had before, the empty one too,
+// takes part at once; after a reset the built-in ones alone are left.
+TEST_F(DefaultRules, NewTargetSuffixesAreInferredAndResetForgetsThem) {
+    scanned({"prog    c  ", "tool    c  "});
+    add_suffix_rule("c  ", "exe", "link\n");
+    add_suffix_rule("c  ", "   ", "plain\n");
+    Item* exe = named("prog.exe");
+    infer_commands(exe);
+    EXPECT_STREQ(exe->commands, "link\n");
+    EXPECT_EQ(dependency_names(*exe), std::vector<std::string>{"|prog    c  "});
+    Item* plain = named("tool");
+    infer_commands(plain);
+    EXPECT_STREQ(plain->commands, "plain\n");
+
+    reset_rules();
+    Item* other = named("other");
+    scanned({"other   c  "});
+    infer_commands(other);
+    EXPECT_EQ(other->commands, nullptr);
+    EXPECT_EQ(other->deps, nullptr);
+}
+
 TEST_F(DefaultRules, FifteenNewPairsFitTheSixteenthIsFatal) {
     char from[4] = "n00";
     for (int i = 0; i < RULE_SLOTS - 5; ++i) {
