@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -164,13 +165,31 @@ constexpr std::array<bool, 256> SPECIAL = [] {
     return special;
 }();
 
+// Whether eight bytes may hold a special one: a byte below a blank (line
+// ends, carriage returns and Ctrl-Z among them), a backslash or a dollar
+// sign. Never false when one is there; a tab also says yes.
+bool may_hold_special(std::uint64_t word) {
+    constexpr std::uint64_t ONES = 0x0101010101010101ull;
+    constexpr std::uint64_t HIGH_BITS = 0x8080808080808080ull;
+    auto below = [](std::uint64_t w, unsigned char limit) { return (w - ONES * limit) & ~w & HIGH_BITS; };
+    return (below(word, ' ') | below(word ^ (ONES * '\\'), 1) | below(word ^ (ONES * '$'), 1)) != 0;
+}
+
 // Stores the window's bytes up to the next special one as they stand: what
-// storing them one at a time through next_char would do, a run at a time.
+// storing them one at a time through next_char would do, a run at a time,
+// passed over eight bytes at a time where none can be special (rule lines
+// run to hundreds of bytes).
 void store_plain_bytes() {
     if (pushed != NOTHING_PUSHED || window == window_end) {
         return;
     }
     const unsigned char* p = window;
+    for (std::uint64_t word; window_end - p >= 8; p += 8) {
+        std::memcpy(&word, p, 8);
+        if (may_hold_special(word)) {
+            break;
+        }
+    }
     while (p != window_end && !SPECIAL[*p]) {
         ++p;
     }

@@ -131,6 +131,22 @@ TEST_F(Reader, MacroValueOfTheMomentIsUsed) {
     EXPECT_STREQ(line_cursor, "w");
 }
 
+// Long runs of plain bytes are read many at a time: a byte that is not
+// plain, at any place in such a run, still counts where it stands.
+TEST_F(Reader, SpecialBytesAnywhereInLongRuns) {
+    const std::string plain = "abcdefghijklmnopqrstuvwxyz0123";
+    for (std::size_t at = 0; at <= plain.size(); ++at) {
+        std::string head = plain.substr(0, at), tail = plain.substr(at);
+        SCOPED_TRACE(at);
+        EXPECT_EQ(read_all(head + "$(X)" + tail + "\n"), Transcript{"L:" + head + "v" + tail});
+        EXPECT_EQ(read_all(head + "\\\n" + tail + "\n"), Transcript{"L:" + head + tail});
+        EXPECT_EQ(read_all(head + "\r" + tail + "\r\n"), Transcript{"L:" + head + tail});
+        EXPECT_EQ(read_all(head + "\x1A" + tail + "\n"), head.empty() ? Transcript{} : Transcript{"L:" + head});
+        EXPECT_EQ(read_all(head + "\t\x80\xff" + tail + "\n"), Transcript{"L:" + head + "\t\x80\xff" + tail});
+        EXPECT_EQ(read_all("t:\n\t" + head + "$$\\\n" + tail + "\n"), (Transcript{"L:t:", "C:" + head + "$$" + tail + "\n"}));
+    }
+}
+
 TEST_F(Reader, LongestLineIs4094Characters) {
     std::string line(4094, 'a');
     EXPECT_EQ(read_all(line + "\n"), Transcript{"L:" + line});
