@@ -130,7 +130,9 @@ TEST(DosChildren, LargeOutputFromSeveralAtOnce) {
 TEST(DosChildren, EndIsTheProgramsNotItsPipes) {
     TempDir dir;
     const std::string go = dir.file("go");
-    int id = start_sh("(while [ ! -e " + go + " ]; do sleep 0.01; done) & echo started");
+    // The loop also ends when the directory goes, which may happen before
+    // it has seen "go": nothing is left running after the test.
+    int id = start_sh("(while [ ! -e " + go + " ] && [ -d " + dir.path() + " ]; do sleep 0.01; done) & echo started");
     ASSERT_GT(id, 0);
     DosEnded ended;
     ASSERT_TRUE(dos_wait_any(ended));

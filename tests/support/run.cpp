@@ -201,8 +201,43 @@ bool sanitized_build() {
 #endif
 }
 
+namespace {
+
+// Every TempDir of one test process lies in a directory of that process's
+// own, removed when it ends. A death test's child inherits the directory
+// (through the environment when it starts afresh) and may end without
+// destructors or by a signal, so its TempDirs would otherwise stay behind.
+constexpr const char* ROOT_VARIABLE = "DOSTOOLS_TEST_ROOT";
+
+struct TempRoot {
+    std::string path = std::filesystem::temp_directory_path().string();
+    pid_t owner = 0;  // only the process that made it removes it
+    TempRoot() {
+        if (const char* inherited = std::getenv(ROOT_VARIABLE)) {
+            path = inherited;
+            return;
+        }
+        std::string pattern = path + "/dostools.XXXXXX";
+        if (!mkdtemp(pattern.data())) return;
+        path = pattern;
+        owner = getpid();
+        setenv(ROOT_VARIABLE, path.c_str(), 1);
+    }
+    ~TempRoot() {
+        std::error_code ec;
+        if (owner == getpid()) std::filesystem::remove_all(path, ec);
+    }
+};
+
+const std::string& temp_root() {
+    static const TempRoot root;
+    return root.path;
+}
+
+}  // namespace
+
 TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "dostools.XXXXXX").string();
+    std::string pattern = temp_root() + "/dostools.XXXXXX";
     if (!mkdtemp(pattern.data())) ADD_FAILURE() << "mkdtemp: " << std::strerror(errno);
     path_ = pattern;
 }
