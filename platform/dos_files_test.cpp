@@ -7,6 +7,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 #include <ctime>
@@ -371,19 +373,31 @@ TEST(DosSearchDirectory, ManyFilesInOnePass) {
     EXPECT_EQ(entry_name(entries.back()), "F1399   |C  ");
 }
 
-TEST(DosSearchDirectory, TimesAsDosTimeWordsGivesThemAcrossZoneChanges) {
-    // Changes at one minute past midnight, a half-hour offset, and times
-    // near the clamps: the scan's times must be those of dos_time_words.
-    const char* saved = std::getenv("TZ");
-    std::string old_tz = saved ? saved : "";
-    setenv("TZ", "NST3:30NDT,M3.2.0/0:01,M11.1.0/0:01", 1);
-    tzset();
-    std::vector<std::time_t> times;
-    for (std::time_t change : {utc(2010, 3, 14, 3, 31, 0), utc(2010, 11, 7, 2, 31, 0)})
-        for (std::time_t t = change - 1200; t <= change + 1200; t += 37) times.push_back(t);
-    for (std::time_t t : {utc(1980, 1, 1, 3, 29, 59), utc(1980, 1, 1, 3, 30, 0), utc(1979, 6, 1, 0, 0, 0),
-                          utc(2044, 1, 1, 2, 29, 59), utc(2044, 1, 1, 2, 30, 0), std::time_t{0}})
-        times.push_back(t);
+namespace {
+
+// TZ set for one test, and put back after it.
+class ZoneForTest {
+public:
+    explicit ZoneForTest(const char* zone) {
+        const char* saved = std::getenv("TZ");
+        saved_ = saved ? std::optional<std::string>(saved) : std::nullopt;
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+    ~ZoneForTest() {
+        if (saved_)
+            setenv("TZ", saved_->c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+
+private:
+    std::optional<std::string> saved_;
+};
+
+// The directory search gives each file the words dos_time_words gives its time.
+void expect_search_times_as_time_words(const std::vector<std::time_t>& times) {
     TempDir dir;
     for (std::size_t i = 0; i < times.size(); ++i) dir.write("t" + std::to_string(1000 + i) + ".c", "", times[i]);
     std::vector<DosDirEntry> entries;
@@ -398,21 +412,28 @@ TEST(DosSearchDirectory, TimesAsDosTimeWordsGivesThemAcrossZoneChanges) {
         EXPECT_EQ(entries[i].time, time) << times[i];
         EXPECT_EQ(entries[i].date, date) << times[i];
     }
-    if (saved)
-        setenv("TZ", old_tz.c_str(), 1);
-    else
-        unsetenv("TZ");
-    tzset();
+}
+
+}  // namespace
+
+TEST(DosSearchDirectory, TimesAsDosTimeWordsGivesThemAcrossZoneChanges) {
+    // Changes at one minute past midnight, a half-hour offset, and times
+    // near the clamps: the scan's times must be those of dos_time_words.
+    ZoneForTest zone("NST3:30NDT,M3.2.0/0:01,M11.1.0/0:01");
+    std::vector<std::time_t> times;
+    for (std::time_t change : {utc(2010, 3, 14, 3, 31, 0), utc(2010, 11, 7, 2, 31, 0)})
+        for (std::time_t t = change - 1200; t <= change + 1200; t += 37) times.push_back(t);
+    for (std::time_t t : {utc(1980, 1, 1, 3, 29, 59), utc(1980, 1, 1, 3, 30, 0), utc(1979, 6, 1, 0, 0, 0),
+                          utc(2044, 1, 1, 2, 29, 59), utc(2044, 1, 1, 2, 30, 0), std::time_t{0}})
+        times.push_back(t);
+    expect_search_times_as_time_words(times);
 }
 
 // Time stamps over sixty years, in no order, in a zone with summer time:
 // the search's words are those of dos_time_words, whatever quarter hours
 // and days the names bring in turn.
 TEST(DosSearchDirectory, TimesInNoOrderAsDosTimeWordsGivesThem) {
-    const char* saved = std::getenv("TZ");
-    std::string old_tz = saved ? saved : "";
-    setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
-    tzset();
+    ZoneForTest zone("CET-1CEST,M3.5.0,M10.5.0/3");
     std::vector<std::time_t> times;
     std::uint64_t x = 88172645463325252ull;
     for (int i = 0; i < 400; ++i) {
@@ -424,25 +445,7 @@ TEST(DosSearchDirectory, TimesInNoOrderAsDosTimeWordsGivesThem) {
                                    : utc(1975, 1, 1, 0, 0, 0) + static_cast<std::time_t>(x % (60ull * 366 * 86400));
         times.push_back(t);
     }
-    TempDir dir;
-    for (std::size_t i = 0; i < times.size(); ++i) dir.write("t" + std::to_string(1000 + i) + ".c", "", times[i]);
-    std::vector<DosDirEntry> entries;
-    {
-        InDirectory here(dir.path());
-        entries = dos_search_directory();
-    }
-    ASSERT_EQ(entries.size(), times.size());
-    for (std::size_t i = 0; i < times.size(); ++i) {
-        std::uint16_t time, date;
-        dos_time_words(times[i], time, date);
-        EXPECT_EQ(entries[i].time, time) << times[i];
-        EXPECT_EQ(entries[i].date, date) << times[i];
-    }
-    if (saved)
-        setenv("TZ", old_tz.c_str(), 1);
-    else
-        unsetenv("TZ");
-    tzset();
+    expect_search_times_as_time_words(times);
 }
 
 TEST(DosSearchDirectory, ByteOrderOfLongAndHighBytedNames) {
