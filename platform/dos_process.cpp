@@ -50,8 +50,11 @@ int open_existing(std::string_view dos_path, int flags) {
 
 // The programs running (started by dos_exec or dos_start), and whether one
 // is being started, for the signal handlers. Handlers are set up once; per
-// program nothing but this changes.
-pid_t running_pids[DOS_MAX_CHILDREN];
+// program nothing but this changes. A handler only reads it, and every
+// change leaves it whole at each step (a slot is written before the count
+// takes it in, and filled again before the count lets it go), so changes
+// need no signals held: no system call per program.
+volatile pid_t running_pids[DOS_MAX_CHILDREN];
 volatile sig_atomic_t running_count = 0;
 volatile sig_atomic_t starting = 0;
 // SIGTERM, SIGHUP or SIGQUIT passed on to the programs, or 0.
@@ -91,9 +94,7 @@ void passing_handler(int sig) {
     for (sig_atomic_t i = 0; i < running_count; ++i) kill(running_pids[i], sig);
 }
 
-// Changes to the list the handlers walk, with the signals they take held.
 void add_running(pid_t pid) {
-    SignalsHeld held(requested_ending_signals());
     running_pids[running_count] = pid;
     running_count = running_count + 1;
 }
@@ -206,7 +207,6 @@ pid_t spawn_program(const std::string& path, char* const* argv, char* const* env
 }
 
 void program_ended(pid_t pid) {
-    SignalsHeld held(requested_ending_signals());
     for (sig_atomic_t i = 0; i < running_count; ++i) {
         if (running_pids[i] != pid) continue;
         running_pids[i] = running_pids[running_count - 1];
