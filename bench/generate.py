@@ -94,6 +94,8 @@ def macros(directory, count):
 
 
 def main():
+    if len(sys.argv) > 2 or (len(sys.argv) == 2 and sys.argv[1].startswith("-")):
+        sys.exit("usage: bench/generate.py [DIRECTORY]   (default bench/out/projects)")
     out = sys.argv[1] if len(sys.argv) > 1 else "bench/out/projects"
     for count in (50, 100, 200, 400):
         sources(os.path.join(out, f"null{count}"), count, built=True)
