@@ -104,7 +104,7 @@ Picture picture_of(const std::string& image, std::vector<std::string> options = 
     return ::testing::AssertionSuccess();
 }
 
-const char USAGE_LINE[] = "usage: scrpng [-i] [-9] [-s N] NAME [OUT.PNG]\n";
+const char USAGE_LINE[] = "usage: scrpng [-i] [-9] [-d] [-t] [-s N] [-f FONT] NAME [OUT.PNG]\n";
 
 }  // namespace
 
@@ -284,11 +284,11 @@ TEST(Scrpng, BadInputAndBadCommandLinesAreReported) {
         {"a directory", {"."}, std::nullopt, "scrpng: cannot open .: Is a directory\n"},
         {"a read error", {"/proc/self/mem", "OUT.PNG"}, std::nullopt,  // offset 0 is never mapped
          "scrpng: cannot read /proc/self/mem: Input/output error\n"},
-        {"empty file", {"IN.BSV"}, std::string(), "scrpng: IN.BSV: not a screen dump or packed text image\n"},
-        {"one byte FD", {"IN.BSV"}, std::string("\xFD"), "scrpng: IN.BSV: not a screen dump or packed text image\n"},
-        {"text", {"IN.BSV"}, std::string("hello\n"), "scrpng: IN.BSV: not a screen dump or packed text image\n"},
+        {"empty file", {"IN.BSV"}, std::string(), "scrpng: IN.BSV: not a screen dump, packed text image or 80 x 25 binary image\n"},
+        {"one byte FD", {"IN.BSV"}, std::string("\xFD"), "scrpng: IN.BSV: not a screen dump, packed text image or 80 x 25 binary image\n"},
+        {"text", {"IN.BSV"}, std::string("hello\n"), "scrpng: IN.BSV: not a screen dump, packed text image or 80 x 25 binary image\n"},
         {"a PCX image", {"IN.BSV"}, std::string("\x0A\x05\x01\x08") + std::string(5000, 'x'),
-         "scrpng: IN.BSV: not a screen dump or packed text image\n"},
+         "scrpng: IN.BSV: not a screen dump, packed text image or 80 x 25 binary image\n"},
         {"short dump", {"IN.BSV"}, dump.substr(0, 4006), "scrpng: IN.BSV: shorter than a screen dump (4007 bytes)\n"},
         {"dump header only", {"IN.BSV"}, dump.substr(0, 7), "scrpng: IN.BSV: shorter than a screen dump (4007 bytes)\n"},
         {"packed header only", {"IN.BSV"}, ptx_header,
@@ -386,7 +386,7 @@ TEST(Scrpng, HelpAndVersionAmongOtherArgumentsToo) {
         EXPECT_EQ(help.status, 0);
         EXPECT_EQ(help.err, "");
         EXPECT_EQ(help.out.substr(0, std::strlen(USAGE_LINE)), USAGE_LINE);
-        EXPECT_NE(help.out.find("  -s, --scale N    each pixel as an N x N square, N from 1 to 8\n"), std::string::npos);
+        EXPECT_NE(help.out.find("  -s, --scale N      each pixel as an N x N square, N from 1 to 8\n"), std::string::npos);
         EXPECT_EQ(dir.files(), std::vector<std::string>{});
     }
     TempDir dir;
