@@ -131,7 +131,8 @@ std::string short_problem(std::size_t have, std::uint64_t need) {
 }
 
 FontRead parse_psf1(std::span<const std::uint8_t> bytes) {
-    if (bytes.size() < PSF1_HEADER_SIZE) return {{}, short_problem(bytes.size(), PSF1_HEADER_SIZE)};
+    if (bytes.size() < PSF1_HEADER_SIZE)
+        return {{}, "shorter than a PSF1 header (" + std::to_string(bytes.size()) + " of 4 bytes)"};
     std::uint8_t mode = bytes[2];
     std::size_t height = bytes[3];
     std::size_t glyphs = mode & PSF1_512_GLYPHS ? 512 : 256;
@@ -154,7 +155,8 @@ FontRead parse_psf2(std::span<const std::uint8_t> bytes) {
     std::uint64_t height = word32(bytes, 24);
     std::uint64_t width = word32(bytes, 28);
     if (version != 0) return {{}, "PSF2 version " + std::to_string(version) + ", not 0"};
-    if (header_size < PSF2_HEADER_SIZE) return {{}, "header of " + std::to_string(header_size) + " bytes, not 32 or more"};
+    if (header_size < PSF2_HEADER_SIZE)
+        return {{}, "header of " + std::to_string(header_size) + " bytes, not 32 or more"};
     if (width != FONT_WIDTH)
         return {{}, "glyphs " + std::to_string(width) + " pixels wide, not " + std::to_string(FONT_WIDTH)};
     if (height < MIN_FONT_HEIGHT || height > MAX_FONT_HEIGHT) return {{}, rows_problem(height)};

@@ -9,19 +9,25 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
 
 constexpr unsigned READ_SIZE = 64 << 10;
 
-// The gzip file's reason for its last failure.
+// The gzip file's reason for its last failure, without the "<fd:N>: " that
+// zlib puts in front for a file opened by its handle.
 std::string gzip_reason(gzFile file) {
     int number = Z_OK;
-    const char* message = gzerror(file, &number);
+    std::string_view message = gzerror(file, &number);
     if (number == Z_ERRNO) return std::strerror(errno);
     if (number == Z_MEM_ERROR) throw std::bad_alloc();
-    return message;
+    if (message.starts_with("<fd:")) {
+        std::size_t end = message.find(": ");
+        if (end != std::string_view::npos) message.remove_prefix(end + 2);
+    }
+    return std::string(message);
 }
 
 }  // namespace
@@ -41,7 +47,8 @@ FontRead read_font_file(std::string_view dos_name) {
         for (;;) {
             std::size_t have = bytes.size();
             if (have > MAX_FONT_FILE_SIZE) {
-                problem = name + ": larger than " + std::to_string(MAX_FONT_FILE_SIZE >> 20) + " MiB, not a console font";
+                problem = name + ": larger than " + std::to_string(MAX_FONT_FILE_SIZE >> 20) +
+                          " MiB, not a console font";
                 break;
             }
             bytes.resize(have + READ_SIZE);

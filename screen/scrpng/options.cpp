@@ -78,7 +78,7 @@ public:
                 letters(word);
         }
         std::size_t names = line_.request.names.size();
-        if (going() && (names < 1 || names > 2)) stop(CommandLine::Action::USAGE_ERROR, "");
+        if (going() && (names < 1 || names > 2)) wrong("");
         return line_;
     }
 
@@ -90,6 +90,9 @@ private:
         line_.problem = std::move(problem);
     }
 
+    // A wrong command line: the problem, then the usage line.
+    void wrong(std::string problem) { stop(CommandLine::Action::USAGE_ERROR, std::move(problem)); }
+
     // --name or --name=value.
     void long_option(const std::string& word) {
         std::string_view written = word;
@@ -99,7 +102,7 @@ private:
             value = std::string_view(word).substr(equals + 1);
         }
         const OptionSpec* spec = option_by_name(written.substr(2));
-        if (!spec || (value && spec->value.empty())) return stop(CommandLine::Action::USAGE_ERROR, "bad option " + word);
+        if (!spec || (value && spec->value.empty())) return wrong("bad option " + word);
         apply(*spec, written, value);
     }
 
@@ -107,7 +110,7 @@ private:
     void letters(const std::string& word) {
         for (std::size_t k = 1; k < word.size() && going(); ++k) {
             const OptionSpec* spec = option_by_letter(word[k]);
-            if (!spec) return stop(CommandLine::Action::USAGE_ERROR, std::string("bad option -") + word[k]);
+            if (!spec) return wrong(std::string("bad option -") + word[k]);
             std::optional<std::string_view> value;
             if (!spec->value.empty() && k + 1 < word.size()) value = std::string_view(word).substr(k + 1);
             apply(*spec, std::string("-") + word[k], value);
@@ -119,8 +122,7 @@ private:
     // the same word; an option that takes a value without one takes the next word.
     void apply(const OptionSpec& spec, std::string_view written, std::optional<std::string_view> value) {
         if (!spec.value.empty() && !value) {
-            if (words_.empty())
-                return stop(CommandLine::Action::USAGE_ERROR, std::string(written) + " needs " + std::string(spec.value));
+            if (words_.empty()) return wrong(std::string(written) + " needs " + std::string(spec.value));
             value = words_.take();
         }
         Request& request = line_.request;
@@ -133,8 +135,8 @@ private:
             if (std::optional<std::size_t> scale = scale_of(*value)) {
                 request.scale = *scale;
             } else {
-                stop(CommandLine::Action::USAGE_ERROR,
-                     "bad scale " + std::string(*value) + " (a whole number from 1 to " + std::to_string(MAX_SCALE) + ")");
+                wrong("bad scale " + std::string(*value) + " (a whole number from 1 to " + std::to_string(MAX_SCALE) +
+                      ")");
             }
             break;
         case Option::FONT: request.font = std::string(*value); break;
