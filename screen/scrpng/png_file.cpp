@@ -86,9 +86,12 @@ std::vector<std::uint8_t> encode_png(const Picture& picture, const PngLayout& la
         png_byte alpha[] = {0};
         png_set_tRNS(png, info, alpha, 1, nullptr);
     }
-    // Flat colours compress best unfiltered; a scaled picture repeats rows,
-    // which the Up filter turns into zeros (a third of the size at 8).
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, layout.height > picture.height ? PNG_FILTER_UP : PNG_FILTER_NONE);
+    // Flat colours compress best unfiltered. Where every row is repeated (a
+    // scale of 2 or more) the Up filter turns the copies into zeros (a third
+    // of the size at 8); the 4:3 stretch of scale 1 repeats one row in six
+    // and is a sixth smaller unfiltered.
+    bool rows_repeat = layout.height >= 2 * picture.height;
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, rows_repeat ? PNG_FILTER_UP : PNG_FILTER_NONE);
     png_set_compression_level(png, 9);
     png_write_info(png, info);
     png_set_packing(png);
