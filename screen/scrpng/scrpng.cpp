@@ -14,9 +14,7 @@
 #include "screen/tools.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -79,6 +77,9 @@ std::string default_output_name(const std::string& name) {
     return name.substr(0, dot) + ".png";
 }
 
+// The input as messages name it.
+std::string shown_name(const std::string& name) { return name == STANDARD_STREAM ? STANDARD_INPUT_NAME : name; }
+
 // A name ending in .BIN (any case): what text-art editors save headerless
 // images as.
 bool binary_image_name(const std::string& name) {
@@ -106,7 +107,7 @@ bool binary_image_size(std::span<const std::uint8_t> bytes) {
 // bytes say, else a headerless image when its size is one.
 int read_image(const std::string& name, std::span<std::uint8_t, IMAGE_SIZE> image) {
     bool standard_input = name == STANDARD_STREAM;
-    const std::string shown = standard_input ? STANDARD_INPUT_NAME : name;
+    const std::string shown = shown_name(name);
     ScreenFile file = standard_input ? read_standard_input(INPUT_READ_SIZE) : read_screen_file(name, INPUT_READ_SIZE);
     if (file.error) {
         report(PROGRAM, read_error_message(*file.error, shown));
@@ -214,7 +215,7 @@ int main(int argc, char** argv) {
         case CommandLine::Action::CONVERT:
             break;
         }
-        input_name = line.request.names[0];
+        input_name = shown_name(line.request.names[0]);
         return convert(line.request);
     });
 }
