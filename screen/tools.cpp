@@ -16,25 +16,20 @@ std::string dump_base_name(std::string_view argument) {
 }
 
 bool read_screen_dump(std::string_view dos_name, ScreenDump& dump) {
-    std::optional<std::string> path = dos_lookup(dos_name);
-    if (!path) {
-        dump.error = std::strerror(ENOENT);
-        return false;
-    }
-    std::FILE* file = std::fopen(path->c_str(), "rb");
-    if (!file) {
+    int handle = dos_open_redirection(dos_name, DOS_OPEN_READ);
+    if (handle < 0) {
         dump.error = std::strerror(errno);
         return false;
     }
     std::array<std::uint8_t, DUMP_SIZE> bytes{};
-    dump.file_bytes = std::fread(bytes.data(), 1, bytes.size(), file);
-    bool failed = std::ferror(file) != 0;
+    long got = dos_read(handle, bytes.data(), bytes.size());
     int read_error = errno;
-    std::fclose(file);
-    if (failed && dump.file_bytes == 0) {
+    dos_close(handle);
+    if (got < 0) {
         dump.error = std::strerror(read_error);
         return false;
     }
+    dump.file_bytes = static_cast<std::size_t>(got);
     std::copy(bytes.begin(), bytes.begin() + DUMP_HEADER_SIZE, dump.header.begin());
     std::copy(bytes.begin() + DUMP_HEADER_SIZE, bytes.end(), dump.image.begin());
     return true;
@@ -43,7 +38,7 @@ bool read_screen_dump(std::string_view dos_name, ScreenDump& dump) {
 ScreenFile read_screen_file(std::string_view dos_name, std::span<std::uint8_t> buffer,
                             std::span<std::uint8_t, IMAGE_SIZE> image) {
     ScreenFile file;
-    int handle = dos_open_read(dos_name);
+    int handle = dos_open_redirection(dos_name, DOS_OPEN_READ);
     if (handle < 0) {
         file.error = errno;
         return file;
@@ -87,6 +82,7 @@ int read_dump_to_convert(std::string_view program, const char* title, const std:
         report(program, input_name + ": shorter than a screen dump (4007 bytes)");
         return REPORTED;
     }
+    if (!output_is_not_input(program, input_name, output_name)) return REPORTED;
     return 0;
 }
 
@@ -107,6 +103,12 @@ int converter_main(int argc, char** argv, std::string_view program, std::string_
         if (result != REPORTED) show_usage();
         return 1;
     });
+}
+
+bool output_is_not_input(std::string_view program, const std::string& input_name, const std::string& output_name) {
+    if (!dos_same_file_named(input_name, output_name)) return true;
+    report(program, "cannot write " + output_name + ": it is the input file");
+    return false;
 }
 
 bool commit_output(std::string_view program, OutputFile& out, const std::string& output_name) {

@@ -172,14 +172,11 @@ int convert(const Request& request) {
     const std::string& name = request.names[0];
     bool default_output = request.names.size() < 2;
     std::string output_name = default_output ? default_output_name(name) : request.names[1];
-    if (default_output) {
-        // Only a name the user gave may replace the input.
-        std::optional<std::string> input_path = dos_lookup(name);
-        if (input_path && dos_create_path(output_name) == *input_path) {
-            report(PROGRAM, name + ": the picture would replace the input; give OUT.PNG");
-            return 1;
-        }
+    if (default_output && dos_same_file_named(name, output_name)) {
+        report(PROGRAM, name + ": the picture would replace the input; give OUT.PNG");
+        return 1;
     }
+    if (output_name != "-" && !output_is_not_input(PROGRAM, name, output_name)) return 1;
 
     std::array<std::uint8_t, IMAGE_SIZE> image{};
     if (int status = read_image(name, image)) return status;
