@@ -294,6 +294,10 @@ CommandStart start_command(std::string line, std::vector<DosOutputPiece>& block,
     DosChildHandles handles;
     handles.error = error_with_output ? DOS_AS_OUTPUT : DOS_COLLECT;
     int status = rewrite_arguments(args, [&](int redirection) {
+        // CON is the standard handle the command has anyway: its output is
+        // collected in its place in the log, as in a serial run.
+        if (dos_device(file_name) == DEVICE_CON)
+            return 0;
         if (redirection == REDIRECT_INPUT) {
             handles.input = dos_open_redirection(file_name, DOS_OPEN_READ);
             if (handles.input != -1)
