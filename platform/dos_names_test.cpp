@@ -209,10 +209,14 @@ TEST(DosLookupToChange, LongNamesOnlyByTheirExactBytes) {
         {d + "/SUB/", d + "/Sub/", d + "/Sub/", d + "/Sub/"},
         {d + "/nodir/a.txt", std::nullopt, std::nullopt, d + "/nodir/a.txt"},
     };
-    for (const Case& c : cases) {
-        EXPECT_EQ(dos_lookup(c.asked), c.read) << c.asked;
-        EXPECT_EQ(dos_lookup_to_change(c.asked), c.change) << c.asked;
-        EXPECT_EQ(dos_create_path(c.asked), c.created) << c.asked;
+    for (int round = 0; round < 2; ++round) {
+        for (const Case& c : cases) {
+            EXPECT_EQ(dos_lookup(c.asked), c.read) << c.asked << " round " << round;
+            EXPECT_EQ(dos_lookup_to_change(c.asked), c.change) << c.asked << " round " << round;
+            EXPECT_EQ(dos_create_path(c.asked), c.created) << c.asked << " round " << round;
+        }
+        // The second round through trusted indexes of the directories.
+        for (const char* d_name : {".", "Sub", "Sub/Lib"}) dir.set_mtime(d_name, 946684800);
     }
     EXPECT_EQ(dos_delete(d + "/a.txt.bak"), std::nullopt);
     EXPECT_TRUE(dir.exists("a.txt"));
