@@ -501,7 +501,9 @@ std::optional<std::string> dos_posix_lookup(const std::string& path, bool by_for
     return found_by_form(*index, path, split);
 }
 
-std::optional<std::string> dos_lookup(std::string_view dos_path) { return dos_posix_lookup(dos_posix_path(dos_path), true); }
+std::optional<std::string> dos_lookup(std::string_view dos_path) {
+    return dos_posix_lookup(dos_posix_path(dos_path), true);
+}
 
 std::optional<std::string> dos_lookup_to_change(std::string_view dos_path) {
     std::string path = dos_posix_path(dos_path);
