@@ -255,6 +255,9 @@ const char* write_failure(int error_number) {
     case ENOENT:
     case ENOTDIR:
         return "Path not found";
+    case EMFILE:
+    case ENFILE:
+        return "Too many open files";
     default:
         return "File creation error";
     }

@@ -97,22 +97,31 @@ std::vector<Source> sources_of(const Item& item) {
     return sources;
 }
 
-bool read_into(const Source& source, Mode mode, const std::function<bool(std::string_view)>& write) {
+// Reads a source into write. 0, or the errno of an open or read that failed,
+// or -1 when write refused.
+int read_into(const Source& source, Mode mode, const std::function<bool(std::string_view)>& write) {
     int handle = source.device != DEVICE_NONE ? dos_open_device(source.device, false) : dos_open_read(source.path);
-    if (handle < 0) return false;
+    if (handle < 0) return errno != 0 ? errno : ENOENT;
     // A console is read as text whatever the switch: Ctrl-Z ends what is typed.
     bool ascii = mode == MODE_ASCII || source.device == DEVICE_CON;
     char buffer[65536];
     long got;
-    bool ok = true;
-    while (ok && (got = dos_read(handle, buffer, source.device == DEVICE_CON ? 1 : sizeof buffer)) > 0) {
+    int result = 0;
+    while (result == 0 && (got = dos_read(handle, buffer, source.device == DEVICE_CON ? 1 : sizeof buffer)) > 0) {
         std::string_view bytes(buffer, static_cast<std::size_t>(got));
         std::size_t end = ascii ? bytes.find(CTRL_Z) : std::string_view::npos;
-        ok = write(bytes.substr(0, end));
+        if (!write(bytes.substr(0, end))) result = -1;
         if (end != std::string_view::npos) break;
     }
+    if (result == 0 && got < 0) result = errno;
     dos_close(handle);
-    return ok;
+    return result;
+}
+
+// DOS's message for a source that could not be read: a lack of handles as
+// itself.
+const char* read_failure(int error_number) {
+    return error_number == EMFILE || error_number == ENFILE ? "Too many open files" : "File not found";
 }
 
 // The message for a failure, and false.
@@ -121,16 +130,15 @@ bool refused(std::string_view message) {
     return false;
 }
 
+// Same file by device and inode: a hard link or a symbolic link is the file.
 bool same_file(const Source& source, const std::string& destination) {
-    if (source.device != DEVICE_NONE) return false;
-    std::optional<std::string> a = dos_true_name(source.path);
-    std::optional<std::string> b = dos_true_name(destination);
-    return a && b && *a == *b;
+    return source.device == DEVICE_NONE && dos_same_file_named(source.path, destination);
 }
 
 // Writes the sources, in order, to the destination: a device or a file that
 // replaces the old one only when complete (so a joined copy can name its
-// destination among its sources). false after a message.
+// destination among its sources); a destination that is the first source is
+// added to. false after a message.
 bool copy_to(const std::vector<Source>& sources, Mode source_default, const std::string& destination,
              Mode destination_mode) {
     auto mode_of = [&](const Source& s) { return s.mode == MODE_UNSET ? source_default : s.mode; };
@@ -142,18 +150,18 @@ bool copy_to(const std::vector<Source>& sources, Mode source_default, const std:
         for (const Source& source : sources)
             ok = read_into(source, mode_of(source), [&](std::string_view bytes) {
                      return dos_write(handle, bytes.data(), bytes.size()) == static_cast<long>(bytes.size());
-                 }) && ok;
+                 }) == 0 && ok;
         if (destination_mode == MODE_ASCII) ok = dos_write(handle, &CTRL_Z, 1) == 1 && ok;
         dos_close(handle);
         return ok;
     }
-    bool created = !dos_lookup(destination);
-    OutputFile out(destination);
+    bool created = !dos_lookup_to_change(destination);
+    OutputFile out(destination, same_file(sources[0], destination));
     if (!out.is_open()) return refused(write_failure(out.error_number()));
-    for (const Source& source : sources)
-        if (!read_into(source, mode_of(source), [&](std::string_view bytes) { return out.write(bytes); }) &&
-            out.error_number() == 0)
-            return refused("File not found");
+    for (const Source& source : sources) {
+        int error = read_into(source, mode_of(source), [&](std::string_view bytes) { return out.write(bytes); });
+        if (error != 0 && out.error_number() == 0) return refused(read_failure(error));
+    }
     if (destination_mode == MODE_ASCII) out.put(CTRL_Z);
     if (!out.commit()) return refused(write_failure(out.error_number()));
     // A file copied alone keeps its time, as on DOS.

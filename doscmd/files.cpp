@@ -50,7 +50,7 @@ bool matches_everything(std::string_view pattern) {
 int delete_matches(const std::string& spec) {
     std::string pattern = all_files_of(spec);
     if (matches_everything(pattern) && !ask_yes_no("Are you sure (Y/N)?")) return DONE;
-    std::vector<DosFound> found = dos_find_all(pattern, false);
+    std::vector<DosFound> found = dos_find_all(pattern, false, true);
     if (found.empty()) return fail("File not found");
     int status = DONE;
     // A file without write permission is read-only, which DOS does not delete.
@@ -137,7 +137,7 @@ int command_ren(Session&, std::string_view args) {
     if (words.size() != 2) return fail("Invalid number of parameters");
     const std::string& to = words[1];
     if (to.find_first_of("/\\:") != std::string::npos) return fail("Invalid parameter");
-    std::vector<DosFound> found = dos_find_all(words[0], false);
+    std::vector<DosFound> found = dos_find_all(words[0], false, true);
     if (found.empty()) return fail("Duplicate file name or File not found");
     std::string directory = directory_part(words[0]);
     int status = DONE;

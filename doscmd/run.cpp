@@ -20,36 +20,23 @@ public:
     Redirection(const Redirection&) = delete;
     Redirection& operator=(const Redirection&) = delete;
 
-    // False, with DOS's message, when a file cannot be opened.
+    // False, with DOS's message, when a redirection cannot be set up; the
+    // standard handles are then as they were.
     bool apply(const Command& command) {
-        if (!command.input.empty()) {
-            DosDevice device = dos_device(command.input);
-            int handle = device != DEVICE_NONE ? dos_open_device(device, false) : dos_open_read(command.input);
-            if (handle < 0) {
-                fail("File not found");
-                return false;
-            }
-            install(handle, 0, saved_input_);
+        if (!command.input.empty() &&
+            dos_redirect(0, command.input, DOS_OPEN_READ, saved_input_) != 0) {
+            fail(redirection_failure(errno, "File not found"));
+            return false;
         }
         if (!command.output.empty()) {
             flush_standard_output();
-            DosDevice device = dos_device(command.output);
-            int handle = -1;
-            if (device != DEVICE_NONE) {
-                handle = dos_open_device(device, true);
-            } else if (command.append && (handle = dos_open_write(command.output)) >= 0) {
-                if (dos_seek_end(handle) != 0) {
-                    dos_close(handle);
-                    handle = -1;
-                }
-            } else {
-                handle = dos_create(command.output);
-            }
-            if (handle < 0) {
-                fail("File creation error");
+            if (dos_redirect(1, command.output, command.append ? DOS_OPEN_APPEND : DOS_OPEN_REPLACE, saved_output_) !=
+                0) {
+                int error = errno;
+                dos_restore_handle(0, saved_input_);
+                fail(redirection_failure(error, "File creation error"));
                 return false;
             }
-            install(handle, 1, saved_output_);
         }
         return true;
     }
@@ -62,26 +49,19 @@ public:
             int error = errno;
             std::clearerr(stdout);
             written = false;
-            restore(saved_output_, 1);
-            saved_output_ = -1;
+            dos_restore_handle(1, saved_output_);
             fail(write_failure(error));
         }
-        restore(saved_input_, 0);
-        restore(saved_output_, 1);
-        saved_input_ = saved_output_ = -1;
+        dos_restore_handle(0, saved_input_);
+        dos_restore_handle(1, saved_output_);
         return written;
     }
 
 private:
-    static void install(int handle, int standard, int& saved) {
-        if (saved < 0) saved = dos_duplicate(standard);
-        dos_force_duplicate(handle, standard);
-        dos_close(handle);
-    }
-    static void restore(int saved, int standard) {
-        if (saved < 0) return;
-        dos_force_duplicate(saved, standard);
-        dos_close(saved);
+    // DOS's message for a redirection that failed: a lack of handles as
+    // itself, anything else as DOS put it for that direction.
+    static const char* redirection_failure(int error, const char* otherwise) {
+        return error == EMFILE || error == ENFILE ? "Too many open files" : otherwise;
     }
 
     int saved_input_ = -1;

@@ -58,58 +58,18 @@ char* take_file_name(char* p)
     return end;
 }
 
-// The standard handle was closed before the file was opened, so the file
-// normally has its number. Where a lower one was free, the handle is moved
-// onto the standard number, so that the started program inherits it. 0, or
-// -1 with the failure message.
-int install_handle(int handle, int standard, const char* failure)
+// As on DOS, the standard handle is given up before the file is opened, so
+// a redirection needs one free handle, for the saved one.
+int redirect(int standard, DosOpenMode mode, int& saved, const char* failure)
 {
-    if (handle != -1 && handle != standard) {
-        int moved = dos_force_duplicate(handle, standard);
-        dos_close(handle);
-        handle = moved == -1 ? -1 : standard;
-    }
-    if (handle == -1) {
+    int result = dos_redirect(standard, file_name, mode, saved);
+    if (result == DOS_NO_FREE_HANDLE)
+        fatal_error("Cannot dup fd for redirect.");
+    if (result != 0) {
         std::fputs(failure, stderr);
         return -1;
     }
     return 0;
-}
-
-// As on DOS, the standard handle is given up before the file is opened, so
-// a redirection needs one free handle, for the saved one.
-int redirect_input()
-{
-    saved_input = dos_duplicate(0);
-    if (saved_input == -1)
-        fatal_error("Cannot dup fd for redirect.");
-    dos_close(0);
-    return install_handle(dos_open_read(file_name), 0, "input redirection failure\n");
-}
-
-// The file of an output redirection, opened for replacing or appending: a
-// handle or -1.
-int open_output_file(bool append)
-{
-    if (!append)
-        return dos_create(file_name);
-    int handle = dos_open_write(file_name);
-    if (handle == -1)
-        return dos_create(file_name);
-    if (dos_seek_end(handle) == -1) {
-        dos_close(handle);
-        return -1;
-    }
-    return handle;
-}
-
-int redirect_output(bool append)
-{
-    saved_output = dos_duplicate(1);
-    if (saved_output == -1)
-        fatal_error("Cannot dup fd for redirect.");
-    dos_close(1);
-    return install_handle(open_output_file(append), 1, "output redirection failure\n");
 }
 
 // The argument list of a direct start: the program name as written, then
@@ -233,22 +193,17 @@ int prepare_arguments(char* args)
     saved_input = -1;
     saved_output = -1;
     return rewrite_arguments(args, [](int redirection) {
-        return redirection == REDIRECT_INPUT ? redirect_input() : redirect_output(redirection == REDIRECT_APPEND);
+        if (redirection == REDIRECT_INPUT)
+            return redirect(0, DOS_OPEN_READ, saved_input, "input redirection failure\n");
+        return redirect(1, redirection == REDIRECT_APPEND ? DOS_OPEN_APPEND : DOS_OPEN_REPLACE, saved_output,
+                        "output redirection failure\n");
     });
 }
 
 void restore_standard_handles()
 {
-    if (saved_input != -1) {
-        dos_force_duplicate(saved_input, 0);
-        dos_close(saved_input);
-        saved_input = -1;
-    }
-    if (saved_output != -1) {
-        dos_force_duplicate(saved_output, 1);
-        dos_close(saved_output);
-        saved_output = -1;
-    }
+    dos_restore_handle(0, saved_input);
+    dos_restore_handle(1, saved_output);
 }
 
 std::optional<std::string> delete_interrupted_target(std::string_view target, const DosFileMark& before)
@@ -339,14 +294,19 @@ CommandStart start_command(std::string line, std::vector<DosOutputPiece>& block,
     DosChildHandles handles;
     handles.error = error_with_output ? DOS_AS_OUTPUT : DOS_COLLECT;
     int status = rewrite_arguments(args, [&](int redirection) {
+        // CON is the standard handle the command has anyway: its output is
+        // collected in its place in the log, as in a serial run.
+        if (dos_device(file_name) == DEVICE_CON)
+            return 0;
         if (redirection == REDIRECT_INPUT) {
-            handles.input = dos_open_read(file_name);
+            handles.input = dos_open_redirection(file_name, DOS_OPEN_READ);
             if (handles.input != -1)
                 return 0;
             dos_append_output(block, 2, "input redirection failure\n");
             return -1;
         }
-        int handle = open_output_file(redirection == REDIRECT_APPEND);
+        int handle =
+            dos_open_redirection(file_name, redirection == REDIRECT_APPEND ? DOS_OPEN_APPEND : DOS_OPEN_REPLACE);
         if (handle == -1) {
             dos_append_output(block, 2, "output redirection failure\n");
             return -1;

@@ -23,7 +23,8 @@ int items_used = 0;
 // sources and their objects share 66 of the 521), so walking a chain meant
 // comparing a dozen names. The index is open-addressed and at most half
 // full. Of two items with one key (the scan enters names that differ only
-// in bit 7 twice) the first entered is found.
+// in bit 7 twice) the later one takes the earlier one's slot, so that a
+// lookup finds it, as a chain finds the item entered last at its head.
 constexpr int INDEX_SLOTS = 2 * ITEM_TABLE_SIZE;
 static_assert((INDEX_SLOTS & (INDEX_SLOTS - 1)) == 0);
 std::uint16_t item_index[INDEX_SLOTS];  // 1 + the arena index, 0 when free
@@ -100,8 +101,12 @@ Item* look_up(const Item& key) {
 }
 
 void index_item(const Item* item) {
-    std::size_t slot = index_slot(name_and_ext(*item));
-    while (item_index[slot] != 0) slot = (slot + 1) & (INDEX_SLOTS - 1);
+    const char* name = name_and_ext(*item);
+    std::size_t slot = index_slot(name);
+    for (; item_index[slot] != 0; slot = (slot + 1) & (INDEX_SLOTS - 1)) {
+        const Item* held = &item_arena[item_index[slot] - 1];
+        if (std::memcmp(name_and_ext(*held), name, 11) == 0 && same_dir(held->dir, item->dir)) break;
+    }
     item_index[slot] = static_cast<std::uint16_t>(item - item_arena + 1);
 }
 

@@ -50,3 +50,27 @@ TEST_F(ScanDirectory, FillsTheTableExactlyAndStopsBeyond) {
     dir.write("one.mor", "");
     EXPECT_EXIT(scan_directory(), ::testing::ExitedWithCode(10), "FATAL error in make: Directory table overflow!");
 }
+
+// Two files that clear to one item name are both entered; the one scanned
+// later (byte order: 0xC1 comes after 'a') is the one a lookup finds, and
+// it stays found when more items join the table.
+TEST_F(ScanDirectory, OfTwoNamesClearedAlikeTheLaterIsFound) {
+    dir.write("abc.c", "", 1000000000);
+    dir.write("\xC1" "bc.c", "", 1200000000);
+    dir.write("other.c", "", 1100000000);
+    scan_directory();
+    EXPECT_EQ(item_count(), 3);
+    std::uint16_t time, date;
+    dos_time_words(1200000000, time, date);
+    for (int round = 0; round < 2; ++round) {
+        Item key{};
+        name_to_key(key, "abc.c");
+        Item* found = find_item(key);
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(found->time, time) << "round " << round;
+        EXPECT_EQ(found->date, date) << "round " << round;
+        EXPECT_EQ(named("ABC.C"), found);
+        for (int i = 0; i < 200; ++i) named(("n" + std::to_string(i) + ".obj").c_str());
+    }
+    EXPECT_EQ(item_count(), 203);
+}

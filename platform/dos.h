@@ -25,11 +25,30 @@ bool dos_has_shape(std::string_view name);
 // A DOS path with its drive mapped (dos_map_drive) and '\' turned into '/'.
 std::string dos_posix_path(std::string_view dos_path);
 
-// The POSIX path of an existing entry named by a DOS path: the exact name
-// first, else the first entry (byte order) of that directory that has a DOS
-// shape and whose DOS form equals the DOS form of the last component.
-// nullopt when there is none.
+// The POSIX path of an existing entry named by a DOS path, for reading: the
+// exact name first, else the first entry (byte order) of that directory that
+// has a DOS shape and whose DOS form equals the DOS form of the last
+// component. Every directory on the way is found the same way ("SRC\LIB"
+// finds src/Lib). nullopt when there is none.
 std::optional<std::string> dos_lookup(std::string_view dos_path);
+
+// The existing entry that creating, replacing, appending to, deleting or
+// renaming by a DOS path touches: as dos_lookup finds it when the last
+// component has a DOS shape; else only the entry with exactly those bytes
+// ("a.txt.bak" never stands for a.txt, which is another file on POSIX).
+// Directories on the way are found as dos_lookup finds them.
+std::optional<std::string> dos_lookup_to_change(std::string_view dos_path);
+
+// The POSIX path of a new entry named by a DOS path: its directories as
+// dos_lookup finds them, the last component as written.
+std::string dos_new_path(std::string_view dos_path);
+
+// True when writing to destination would write the file that reading source
+// reads: the entry dos_lookup_to_change finds for destination and the one
+// dos_lookup finds for source have the same device and inode, symbolic links
+// followed (so a hard link or a link is the same file; path strings are never
+// compared). A device or a name that finds nothing is no file.
+bool dos_same_file_named(std::string_view source, std::string_view destination);
 
 // A stretch of work in which this program changes nothing on disk (reading
 // a makefile, one program search): while one lives, a directory that the
@@ -66,8 +85,8 @@ std::optional<DosStamp> dos_directory_stamp(std::string_view dos_path);
 // the stamp changes when the file's permissions, owner or contents do.
 std::optional<DosStamp> dos_file_stamp(const std::string& posix_path);
 
-// The POSIX path to create for a DOS path: the entry dos_lookup finds, else
-// the name as written.
+// The POSIX path to create for a DOS path: the entry dos_lookup_to_change
+// finds, else dos_new_path.
 std::string dos_create_path(std::string_view dos_path);
 
 // Find first by path, attribute mask 0FFF7h: any entry, directories and
@@ -110,8 +129,9 @@ DosFileMark dos_mark_file(std::string_view dos_path);
 // appeared or changed after the mark was taken. nullopt otherwise.
 std::optional<std::string> dos_changed_since(std::string_view dos_path, const DosFileMark& mark);
 
-// Deletes the file a DOS path names (never a directory). The POSIX path of
-// the entry deleted, or nullopt when there was none or it could not be.
+// Deletes the file a DOS path names (dos_lookup_to_change; never a
+// directory). The POSIX path of the entry deleted, or nullopt when there was
+// none or it could not be.
 std::optional<std::string> dos_delete(std::string_view dos_path);
 
 // ---- Wildcards and drives -------------------------------------------------
@@ -156,12 +176,14 @@ struct DosFound {
 
 // Find first / find next: the entries that a DOS path whose last component
 // may hold wildcards names. Without wildcards, the one entry dos_lookup
-// finds. With them, the entries of that directory that have a DOS shape and
+// finds (dos_lookup_to_change, when to_change: the entries that deleting or
+// renaming by the name touches). With them, the entries of that directory that have a DOS shape and
 // are not hidden (dot-files), whose names match (dos_wildcard_match), in
 // byte order of their names, each DOS form once. Regular files (links
 // followed), and directories too when with_directories; then "." and ".."
-// come first where they match, except in the root of a drive.
-std::vector<DosFound> dos_find_all(std::string_view dos_pattern, bool with_directories);
+// come first where they match, except in the root of a drive. The directory
+// is found as dos_lookup finds it.
+std::vector<DosFound> dos_find_all(std::string_view dos_pattern, bool with_directories, bool to_change = false);
 
 // The absolute POSIX path of an existing entry, links resolved, or nullopt.
 std::optional<std::string> dos_true_name(std::string_view dos_path);
@@ -172,31 +194,35 @@ std::string dos_current_directory();
 // Makes the directory that the DOS view finds the current one. 0 or -1.
 int dos_change_directory(std::string_view dos_path);
 
-// Creates a directory as written; -1 (EEXIST) when the DOS view finds an
-// entry of that name already. 0 or -1.
+// Creates a directory as written (dos_new_path); -1 (EEXIST) when
+// dos_lookup_to_change finds an entry of that name already. 0 or -1.
 int dos_make_directory(std::string_view dos_path);
 
-// Removes the (empty) directory the DOS view finds. 0 or -1.
+// Removes the (empty) directory that dos_lookup_to_change finds. 0 or -1.
 int dos_remove_directory(std::string_view dos_path);
 
-// Renames the entry the DOS view finds to `to` as written. An existing entry
-// of that name is never replaced (EEXIST), unless it is the same file under
-// another spelling (a change of letter case). 0 or -1.
+// Renames the entry that dos_lookup_to_change finds to `to` as written
+// (dos_new_path). An existing entry of that name (dos_lookup_to_change) is
+// never replaced (EEXIST), unless it is the same file under another spelling
+// (a change of letter case). 0 or -1.
 int dos_rename(std::string_view from, std::string_view to);
 
 // The bytes free to this user on the file system holding dos_path.
 std::optional<std::uint64_t> dos_disk_free(std::string_view dos_path);
 
-// Gives destination the modification time of source, as COPY keeps it, and,
-// when destination was just created, source's execute permission (less the
-// umask). False when either cannot be found or changed.
+// Gives destination (the file written: dos_lookup_to_change) the
+// modification time of source, as COPY keeps it, and, when destination was
+// just created, source's execute permission (less the umask). False when
+// either cannot be found or changed.
 bool dos_copy_stamp(std::string_view source, std::string_view destination, bool created);
 
 // True when the handle is a terminal.
 bool dos_is_terminal(int handle);
 
 // The devices a DOS name can stand for: NUL or CON as its last component, in
-// either case, with any extension ("nul", "c:\dev\NUL.TXT").
+// either case, with any extension, in any directory ("nul", "c:\dev\NUL.TXT"),
+// when that component has a DOS shape. "nul.txt.orig" and "con.tar.gz" could
+// not be DOS names: they are files.
 enum DosDevice { DEVICE_NONE, DEVICE_NUL, DEVICE_CON };
 DosDevice dos_device(std::string_view dos_path);
 
@@ -227,7 +253,8 @@ int dos_open_read(std::string_view dos_path);
 // not inherit it (close-on-exec from the start). A handle or -1.
 int dos_open_read_kept(std::string_view dos_path);
 
-// Opens an existing file for writing, keeping its contents. A handle or -1.
+// Opens an existing file (dos_lookup_to_change) for writing, keeping its
+// contents. A handle or -1.
 int dos_open_write(std::string_view dos_path);
 
 // Creates a file, or cuts the existing one (DOS view) to length 0. A handle or -1.
@@ -247,6 +274,35 @@ int dos_force_duplicate(int handle, int target);
 // Moves a handle's position to the end of its file (nothing to do for a
 // pipe or a terminal). 0 or -1.
 int dos_seek_end(int handle);
+
+// How a redirection or a program opens a file that it is named for its
+// input or output.
+enum DosOpenMode {
+    DOS_OPEN_READ,     // an existing file ("<")
+    DOS_OPEN_REPLACE,  // created, or an existing one cut to length 0 (">")
+    DOS_OPEN_APPEND,   // an existing file at its end, else a new one (">>")
+};
+
+// Opens the file a DOS path names in that mode: NUL and CON (dos_device) are
+// the devices, other names go through the DOS view (dos_open_read, dos_create,
+// dos_open_write). A handle or -1.
+int dos_open_redirection(std::string_view dos_path, DosOpenMode mode);
+
+// Results of dos_redirect besides 0.
+constexpr int DOS_NO_FREE_HANDLE = -1;  // the standard handle could not be saved: nothing changed
+constexpr int DOS_NOT_OPENED = -2;      // the file could not be opened: the standard handle is as it was
+
+// Gives a standard handle (0 or 1) to the file a DOS path names, as DOS
+// redirects a command: the handle is saved in `saved` (kept from started
+// programs) and given up before the file is opened, so the file takes its
+// number and the redirection needs one free handle, as on DOS. CON stands for
+// what the standard handle was. 0, or a result above with errno set (saved
+// is then -1).
+int dos_redirect(int standard, std::string_view dos_path, DosOpenMode mode, int& saved);
+
+// Gives a redirected standard handle back its saved file and closes the
+// saved handle (saved becomes -1); nothing when saved is -1.
+void dos_restore_handle(int standard, int& saved);
 
 // Reads up to size bytes, stopping early only at the end of the file.
 // The number of bytes read, or -1.

@@ -17,6 +17,7 @@
 #include <unordered_set>
 
 #include "platform/ascii.h"
+#include "platform/lookup.h"
 #include "platform/open_directory.h"
 
 namespace {
@@ -35,10 +36,9 @@ bool wanted(const std::string& path, bool with_directories, DosFileInfo& info) {
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// call on the POSIX path of the entry the DOS view finds: 0, or -1 (ENOENT
-// when there is no such entry).
-int on_entry(std::string_view dos_path, int (*call)(const char*)) {
-    std::optional<std::string> path = dos_lookup(dos_path);
+// call on the POSIX path of the entry found: 0, or -1 (ENOENT when there is
+// no such entry).
+int on_entry(std::optional<std::string> path, int (*call)(const char*)) {
     if (!path) {
         errno = ENOENT;
         return -1;
@@ -53,7 +53,7 @@ bool is_drive_root(const std::string& directory) {
 
 }  // namespace
 
-std::vector<DosFound> dos_find_all(std::string_view dos_pattern, bool with_directories) {
+std::vector<DosFound> dos_find_all(std::string_view dos_pattern, bool with_directories, bool to_change) {
     std::vector<DosFound> found;
     std::string pattern = dos_posix_path(dos_pattern);
     std::size_t slash = pattern.rfind('/');
@@ -61,11 +61,15 @@ std::vector<DosFound> dos_find_all(std::string_view dos_pattern, bool with_direc
     std::string name = slash == std::string::npos ? pattern : pattern.substr(slash + 1);
     DosFileInfo info;
     if (!dos_has_wildcards(name)) {
-        std::optional<std::string> path = dos_lookup(dos_pattern);
+        std::optional<std::string> path = to_change ? dos_lookup_to_change(dos_pattern) : dos_lookup(dos_pattern);
         if (path && wanted(*path, with_directories, info)) found.push_back({last_component(*path), *path, info});
         return found;
     }
 
+    if (directory.size() > 1) {
+        std::string written = directory.substr(0, directory.size() - 1);
+        if (std::optional<std::string> there = dos_posix_lookup(written, true)) directory = *there + "/";
+    }
     std::vector<std::string> names;
     if (with_directories && !is_drive_root(directory))
         for (const char* dots : {".", ".."})
@@ -104,35 +108,36 @@ std::string dos_current_directory() {
     return getcwd(buffer, sizeof buffer) ? std::string(buffer) : std::string();
 }
 
-int dos_change_directory(std::string_view dos_path) { return on_entry(dos_path, chdir); }
+int dos_change_directory(std::string_view dos_path) { return on_entry(dos_lookup(dos_path), chdir); }
 
 int dos_make_directory(std::string_view dos_path) {
-    if (dos_lookup(dos_path)) {
+    if (dos_lookup_to_change(dos_path)) {
         errno = EEXIST;
         return -1;
     }
-    return mkdir(dos_posix_path(dos_path).c_str(), 0777) == 0 ? 0 : -1;
+    return mkdir(dos_new_path(dos_path).c_str(), 0777) == 0 ? 0 : -1;
 }
 
-int dos_remove_directory(std::string_view dos_path) { return on_entry(dos_path, rmdir); }
+int dos_remove_directory(std::string_view dos_path) { return on_entry(dos_lookup_to_change(dos_path), rmdir); }
 
 int dos_rename(std::string_view from, std::string_view to) {
-    std::optional<std::string> source = dos_lookup(from);
+    std::optional<std::string> source = dos_lookup_to_change(from);
     if (!source) {
         errno = ENOENT;
         return -1;
     }
+    std::string target = dos_new_path(to);
     // An existing destination is never replaced; the source itself may take
     // another spelling of its name.
-    if (std::optional<std::string> existing = dos_lookup(to)) {
+    if (std::optional<std::string> existing = dos_lookup_to_change(to)) {
         struct stat a, b;
         if (lstat(source->c_str(), &a) != 0 || lstat(existing->c_str(), &b) != 0 || a.st_dev != b.st_dev ||
-            a.st_ino != b.st_ino || *existing == dos_posix_path(to)) {
+            a.st_ino != b.st_ino || *existing == target) {
             errno = EEXIST;
             return -1;
         }
     }
-    return rename(source->c_str(), dos_posix_path(to).c_str()) == 0 ? 0 : -1;
+    return rename(source->c_str(), target.c_str()) == 0 ? 0 : -1;
 }
 
 std::optional<std::uint64_t> dos_disk_free(std::string_view dos_path) {
@@ -144,7 +149,7 @@ std::optional<std::uint64_t> dos_disk_free(std::string_view dos_path) {
 
 bool dos_copy_stamp(std::string_view source, std::string_view destination, bool created) {
     std::optional<std::string> from = dos_lookup(source);
-    std::optional<std::string> to = dos_lookup(destination);
+    std::optional<std::string> to = dos_lookup_to_change(destination);
     struct stat st;
     if (!from || !to || stat(from->c_str(), &st) != 0) return false;
     timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
@@ -164,6 +169,7 @@ bool dos_is_terminal(int handle) { return isatty(handle) == 1; }
 DosDevice dos_device(std::string_view dos_path) {
     std::size_t slash = dos_path.find_last_of("/\\:");
     std::string_view name = slash == std::string_view::npos ? dos_path : dos_path.substr(slash + 1);
+    if (!dos_has_shape(name)) return DEVICE_NONE;
     std::string base(name.substr(0, name.find('.')));
     for (char& c : base) c = ascii_upper(c);
     if (base == "NUL") return DEVICE_NUL;

@@ -17,6 +17,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "platform/lookup.h"
 #include "platform/open_directory.h"
 
 namespace {
@@ -439,10 +440,20 @@ std::optional<std::string> found_by_form(const DirectoryIndex& index, const std:
     return split.directory + "/" + std::string(*found);
 }
 
+std::string joined(const std::string& directory, const std::string& name) {
+    return directory == "/" ? "/" + name : directory + "/" + name;
+}
+
+// A path's last component, trailing slashes aside.
+std::string_view last_component(std::string_view path) {
+    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+    std::size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
 }  // namespace
 
-std::optional<std::string> dos_lookup(std::string_view dos_path) {
-    std::string path = dos_posix_path(dos_path);
+std::optional<std::string> dos_posix_lookup(const std::string& path, bool by_form) {
     if (path.empty()) return std::nullopt;
     SplitPath split = split_posix_path(path);
     // In a directory whose index was trusted, one look at the directory
@@ -465,16 +476,47 @@ std::optional<std::string> dos_lookup(std::string_view dos_path) {
             }
             if (current) {
                 if (index.has(split.name)) return path;
+                if (!by_form) return std::nullopt;
                 return found_by_form(index, path, split);
             }
         }
     }
     struct stat st;
     if (lstat(path.c_str(), &st) == 0) return path;
-    if (split.name.empty()) return std::nullopt;
+    if (split.name.empty()) {
+        // "dir/": the directory itself, by its DOS form.
+        std::optional<std::string> directory = dos_posix_lookup(split.directory, true);
+        if (!directory || *directory == split.directory) return std::nullopt;
+        return *directory + "/";
+    }
     const DirectoryIndex* index = directory_index(split.directory, dir_known ? &dir_st : nullptr);
-    if (!index) return std::nullopt;
+    if (!index) {
+        // The directory may be there under another spelling of its DOS
+        // form, as every component of a path is looked up.
+        std::optional<std::string> directory = dos_posix_lookup(split.directory, true);
+        if (!directory || *directory == split.directory) return std::nullopt;
+        return dos_posix_lookup(joined(*directory, split.name), by_form);
+    }
+    if (!by_form) return std::nullopt;
     return found_by_form(*index, path, split);
+}
+
+std::optional<std::string> dos_lookup(std::string_view dos_path) {
+    return dos_posix_lookup(dos_posix_path(dos_path), true);
+}
+
+std::optional<std::string> dos_lookup_to_change(std::string_view dos_path) {
+    std::string path = dos_posix_path(dos_path);
+    return dos_posix_lookup(path, dos_has_shape(last_component(path)));
+}
+
+std::string dos_new_path(std::string_view dos_path) {
+    std::string path = dos_posix_path(dos_path);
+    SplitPath split = split_posix_path(path);
+    if (split.name.empty()) return path;
+    std::optional<std::string> directory = dos_posix_lookup(split.directory, true);
+    if (!directory || *directory == split.directory) return path;
+    return joined(*directory, split.name);
 }
 
 DosViewSnapshot::DosViewSnapshot() {
@@ -503,9 +545,18 @@ std::optional<DosStamp> dos_file_stamp(const std::string& posix_path) {
                     static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
 }
 
+bool dos_same_file_named(std::string_view source, std::string_view destination) {
+    if (dos_device(source) != DEVICE_NONE || dos_device(destination) != DEVICE_NONE) return false;
+    std::optional<std::string> read = dos_lookup(source);
+    std::optional<std::string> written = dos_lookup_to_change(destination);
+    struct stat a, b;
+    return read && written && stat(read->c_str(), &a) == 0 && stat(written->c_str(), &b) == 0 &&
+           a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 std::string dos_create_path(std::string_view dos_path) {
-    if (auto found = dos_lookup(dos_path)) return *found;
-    return dos_posix_path(dos_path);
+    if (auto found = dos_lookup_to_change(dos_path)) return *found;
+    return dos_new_path(dos_path);
 }
 
 bool dos_find_first(std::string_view dos_path, DosFileInfo& info) {
@@ -560,7 +611,7 @@ std::optional<std::string> dos_changed_since(std::string_view dos_path, const Do
 }
 
 std::optional<std::string> dos_delete(std::string_view dos_path) {
-    std::optional<std::string> path = dos_lookup(dos_path);
+    std::optional<std::string> path = dos_lookup_to_change(dos_path);
     struct stat st;
     if (!path || lstat(path->c_str(), &st) != 0 || S_ISDIR(st.st_mode) || unlink(path->c_str()) != 0)
         return std::nullopt;

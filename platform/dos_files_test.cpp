@@ -86,7 +86,7 @@ TEST(DosLookup, ExactNameThenFirstEntryOfTheSameDosForm) {
     // Trailing dot: no extension; "MAKEFILE" comes before "Makefile" in byte order.
     EXPECT_EQ(dos_lookup(d + "/makefile."), d + "/MAKEFILE");
     EXPECT_EQ(dos_lookup(d + "/Makefile"), d + "/Makefile");
-    EXPECT_EQ(dos_lookup(d + "\\SUB\\menu.bsv"), std::nullopt) << "only the last component is matched";
+    EXPECT_EQ(dos_lookup(d + "\\SUB\\menu.bsv"), d + "/sub/Menu.Bsv") << "every component is matched";
     EXPECT_EQ(dos_lookup(d + "\\sub\\MENU.BSV"), d + "/sub/Menu.Bsv");
     EXPECT_EQ(dos_lookup(d + "/averylongname.cpp1"), d + "/averylon.cpp") << "a long name asked is cut";
     EXPECT_EQ(dos_lookup(d + "/screens"), d + "/Screens");

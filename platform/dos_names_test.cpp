@@ -2,6 +2,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -164,15 +166,130 @@ TEST(DosDirectories, MakeChangeRemoveRename) {
     EXPECT_TRUE(dos_disk_free(d).has_value());
 }
 
-TEST(DosDevices, NulAndConInAnyCaseAndDirectory) {
-    EXPECT_EQ(dos_device("nul"), DEVICE_NUL);
-    EXPECT_EQ(dos_device("c:\\dev\\NUL.TXT"), DEVICE_NUL);
-    EXPECT_EQ(dos_device("Con"), DEVICE_CON);
-    EXPECT_EQ(dos_device("null"), DEVICE_NONE);
-    EXPECT_EQ(dos_device("nul/x"), DEVICE_NONE);
+TEST(DosDevices, NulAndConInAnyCaseAndDirectoryWithADosShape) {
+    struct Case {
+        const char* name;
+        DosDevice device;
+    } cases[] = {
+        {"nul", DEVICE_NUL},          {"c:\\dev\\NUL.TXT", DEVICE_NUL}, {"sub/Nul.", DEVICE_NUL},
+        {"Con", DEVICE_CON},          {"CON.TXT", DEVICE_CON},          {"d:con", DEVICE_CON},
+        {"null", DEVICE_NONE},        {"nul/x", DEVICE_NONE},           {"nul.txt.orig", DEVICE_NONE},
+        {"con.tar.gz", DEVICE_NONE},  {"NUL.TEXT", DEVICE_NONE},        {"prn", DEVICE_NONE},
+    };
+    for (const Case& c : cases) EXPECT_EQ(dos_device(c.name), c.device) << c.name;
     int handle = dos_open_device(DEVICE_NUL, false);
     ASSERT_GE(handle, 0);
     char c;
     EXPECT_EQ(dos_read(handle, &c, 1), 0);
     dos_close(handle);
+}
+
+// A name without a DOS shape changes only the entry of exactly those bytes;
+// one with a shape changes the entry of its DOS form; directories on the way
+// are found by their DOS forms either way.
+TEST(DosLookupToChange, LongNamesOnlyByTheirExactBytes) {
+    TempDir dir;
+    dir.write("a.txt", "a");
+    dir.write("Sub/Lib/x.c", "x");
+    dir.write("Sub/notes.txt.bak", "n");
+    const std::string d = dir.path();
+    struct Case {
+        std::string asked;
+        std::optional<std::string> read;    // dos_lookup
+        std::optional<std::string> change;  // dos_lookup_to_change
+        std::string created;                // dos_create_path
+    } cases[] = {
+        {d + "/A.TXT", d + "/a.txt", d + "/a.txt", d + "/a.txt"},
+        {d + "/a.txt.bak", d + "/a.txt", std::nullopt, d + "/a.txt.bak"},
+        {d + "/a.txtlong", d + "/a.txt", std::nullopt, d + "/a.txtlong"},
+        {d + "\\SUB\\LIB\\X.C", d + "/Sub/Lib/x.c", d + "/Sub/Lib/x.c", d + "/Sub/Lib/x.c"},
+        {d + "/sub/lib/new.c", std::nullopt, std::nullopt, d + "/Sub/Lib/new.c"},
+        {d + "/sub/NOTES.TXT.BAK", std::nullopt, std::nullopt, d + "/Sub/NOTES.TXT.BAK"},
+        {d + "/sub/notes.txt.bak", d + "/Sub/notes.txt.bak", d + "/Sub/notes.txt.bak", d + "/Sub/notes.txt.bak"},
+        {d + "/SUB/", d + "/Sub/", d + "/Sub/", d + "/Sub/"},
+        {d + "/nodir/a.txt", std::nullopt, std::nullopt, d + "/nodir/a.txt"},
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const Case& c : cases) {
+            EXPECT_EQ(dos_lookup(c.asked), c.read) << c.asked << " round " << round;
+            EXPECT_EQ(dos_lookup_to_change(c.asked), c.change) << c.asked << " round " << round;
+            EXPECT_EQ(dos_create_path(c.asked), c.created) << c.asked << " round " << round;
+        }
+        // The second round through trusted indexes of the directories.
+        for (const char* d_name : {".", "Sub", "Sub/Lib"}) dir.set_mtime(d_name, 946684800);
+    }
+    EXPECT_EQ(dos_delete(d + "/a.txt.bak"), std::nullopt);
+    EXPECT_TRUE(dir.exists("a.txt"));
+    EXPECT_EQ(dos_rename(d + "/a.txt.x", d + "/b.txt"), -1);
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_EQ(dos_rename(d + "/a.txt", d + "/SUB/a.txt.bak"), 0);
+    EXPECT_EQ(dir.read("Sub/a.txt.bak"), "a");
+}
+
+// Same file means same device and inode, whatever the names.
+TEST(DosSameFileNamed, HardLinksAndSymbolicLinksAreTheFile) {
+    TempDir dir;
+    dir.write("a.txt", "a");
+    dir.write("b.txt", "b");
+    const std::string d = dir.path();
+    ASSERT_EQ(link(dir.file("a.txt").c_str(), dir.file("h.txt").c_str()), 0);
+    ASSERT_EQ(symlink("a.txt", dir.file("l.txt").c_str()), 0);
+    for (const char* name : {"a.txt", "A.TXT", "h.txt", "l.txt", "./a.txt"})
+        EXPECT_TRUE(dos_same_file_named(d + "/a.txt", d + "/" + name)) << name;
+    for (const char* name : {"b.txt", "missing.txt", "a.txt.bak", "nul", "con"})
+        EXPECT_FALSE(dos_same_file_named(d + "/a.txt", d + "/" + name)) << name;
+}
+
+// A redirection that cannot be set up leaves the standard handle as it was;
+// one that is set up is undone by dos_restore_handle.
+TEST(DosRedirect, FailsAloneAndIsUndone) {
+    TempDir dir;
+    dir.write("in.txt", "input");
+    struct stat before, now;
+    ASSERT_EQ(fstat(0, &before), 0);
+    int saved = 123;
+    EXPECT_EQ(dos_redirect(0, dir.file("nodir/in.txt"), DOS_OPEN_READ, saved), DOS_NOT_OPENED);
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_EQ(saved, -1);
+    ASSERT_EQ(fstat(0, &now), 0);
+    EXPECT_TRUE(now.st_dev == before.st_dev && now.st_ino == before.st_ino);
+
+    ASSERT_EQ(dos_redirect(0, dir.file("IN.TXT"), DOS_OPEN_READ, saved), 0);
+    char buffer[8] = {};
+    EXPECT_EQ(dos_read(0, buffer, sizeof buffer), 5);
+    EXPECT_STREQ(buffer, "input");
+    dos_restore_handle(0, saved);
+    EXPECT_EQ(saved, -1);
+    ASSERT_EQ(fstat(0, &now), 0);
+    EXPECT_TRUE(now.st_dev == before.st_dev && now.st_ino == before.st_ino);
+
+    // CON is the standard handle itself.
+    ASSERT_EQ(dos_redirect(0, "con", DOS_OPEN_READ, saved), 0);
+    ASSERT_EQ(fstat(0, &now), 0);
+    EXPECT_TRUE(now.st_dev == before.st_dev && now.st_ino == before.st_ino);
+    dos_restore_handle(0, saved);
+}
+
+TEST(DosOpenRedirection, DevicesAndTheThreeModes) {
+    TempDir dir;
+    dir.write("log.txt", "one\n");
+    const std::string d = dir.path();
+    auto write_line = [](int handle, const char* text) {
+        EXPECT_GE(handle, 0);
+        dos_write(handle, text, std::strlen(text));
+        dos_close(handle);
+    };
+    write_line(dos_open_redirection(d + "/LOG.TXT", DOS_OPEN_APPEND), "two\n");
+    write_line(dos_open_redirection(d + "/new.txt.bak", DOS_OPEN_APPEND), "new\n");
+    write_line(dos_open_redirection(d + "/Nul.Txt", DOS_OPEN_REPLACE), "gone\n");
+    EXPECT_EQ(dir.read("log.txt"), "one\ntwo\n");
+    EXPECT_EQ(dir.read("new.txt.bak"), "new\n");
+    write_line(dos_open_redirection(d + "/log.txt", DOS_OPEN_REPLACE), "three\n");
+    EXPECT_EQ(dir.read("log.txt"), "three\n");
+    int nul = dos_open_redirection(d + "/sub/NUL", DOS_OPEN_READ);
+    char c;
+    EXPECT_EQ(dos_read(nul, &c, 1), 0);
+    dos_close(nul);
+    EXPECT_EQ(dos_open_redirection(d + "/missing.txt", DOS_OPEN_READ), -1);
+    EXPECT_EQ(dir.files(), (std::vector<std::string>{"log.txt", "new.txt.bak"}));
 }

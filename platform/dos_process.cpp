@@ -32,8 +32,7 @@ std::string existing_path(std::string_view dos_path) {
     return dos_posix_path(dos_path);
 }
 
-int open_existing(std::string_view dos_path, int flags) {
-    std::string path = existing_path(dos_path);
+int open_posix(const std::string& path, int flags) {
     int fd;
     do {
         fd = open(path.c_str(), flags);
@@ -292,11 +291,13 @@ std::string own_executable() {
 
 }  // namespace
 
-int dos_open_read(std::string_view dos_path) { return open_existing(dos_path, O_RDONLY); }
+int dos_open_read(std::string_view dos_path) { return open_posix(existing_path(dos_path), O_RDONLY); }
 
-int dos_open_read_kept(std::string_view dos_path) { return open_existing(dos_path, O_RDONLY | O_CLOEXEC); }
+int dos_open_read_kept(std::string_view dos_path) { return open_posix(existing_path(dos_path), O_RDONLY | O_CLOEXEC); }
 
-int dos_open_write(std::string_view dos_path) { return open_existing(dos_path, O_WRONLY); }
+int dos_open_write(std::string_view dos_path) {
+    return open_posix(dos_lookup_to_change(dos_path).value_or(dos_new_path(dos_path)), O_WRONLY);
+}
 
 int dos_create(std::string_view dos_path) {
     std::string path = dos_create_path(dos_path);

@@ -1,6 +1,7 @@
 #include "platform/output_file.h"
 
 #include "platform/dos.h"
+#include "platform/failures.h"
 #include "platform/signals.h"
 
 #include <fcntl.h>
@@ -74,7 +75,18 @@ bool writable_regular_file(const struct stat& st, const std::string& path) {
 
 }  // namespace
 
-OutputFile::OutputFile(std::string_view dos_path) : destination_(dos_create_path(dos_path)) {
+OutputFile::OutputFile(std::string_view dos_path, bool read_first) {
+    if (DosDevice device = dos_device(dos_path); device != DEVICE_NONE) {
+        // What the program has written to standard output comes first.
+        if (device == DEVICE_CON) flush_standard_output();
+        int fd = dos_open_device(device, true);
+        if (fd < 0 || !(file_ = fdopen(fd, "wb"))) {
+            fail(errno);
+            if (fd >= 0) close(fd);
+        }
+        return;
+    }
+    destination_ = dos_create_path(dos_path);
     if (int e = follow_links(destination_)) {
         fail(e);
         return;
@@ -103,16 +115,18 @@ OutputFile::OutputFile(std::string_view dos_path) : destination_(dos_create_path
         fail(EACCES);
         return;
     }
+    cut_at_commit_ = read_first;
+    int in_place = read_first ? O_WRONLY | O_NOCTTY : O_WRONLY | O_TRUNC | O_NOCTTY;
     // Other names of the file would keep the old contents after a rename.
     if (st.st_nlink > 1) {
-        open_in_place(O_WRONLY | O_TRUNC | O_NOCTTY);
+        open_in_place(in_place);
         return;
     }
     int e = open_replacement(&st);
     // A directory we may not add to, or an owner a new file cannot have:
     // the file itself is still writable, and is written as it stands.
     if (e == EACCES || e == EPERM)
-        open_in_place(O_WRONLY | O_TRUNC | O_NOCTTY);
+        open_in_place(in_place);
     else if (e != 0)
         fail(e);
 }
@@ -225,6 +239,10 @@ bool OutputFile::put(unsigned char byte) {
 bool OutputFile::commit() {
     if (!file_) return false;
     if (!failed_ && std::fflush(file_) != 0) fail(errno);
+    if (!failed_ && cut_at_commit_ && temporary_.empty()) {
+        off_t end = ftello(file_);
+        if (end < 0 || ftruncate(fileno(file_), end) != 0) fail(errno);
+    }
     std::FILE* file = file_;
     file_ = nullptr;
     if (std::fclose(file) != 0) fail(errno);

@@ -9,6 +9,8 @@
 // destination is written as it stands, as opening it for writing would: a
 // FIFO or a device, a file with other hard links, a file whose owner or group
 // a new file could not keep, a file in a directory that is not writable.
+// The DOS devices NUL and CON (dos_device) are the null device and this
+// program's standard output.
 #pragma once
 
 #include <cstdio>
@@ -20,7 +22,12 @@ public:
     // dos_path names the destination as the user wrote it; the file written
     // is the one dos_create_path gives, symbolic links followed (a link whose
     // target does not exist yet creates the target).
-    explicit OutputFile(std::string_view dos_path);
+    //
+    // read_first: the destination is also the first thing read into it (COPY
+    // a+b a). Written in place, it is then not cut when it is opened, so what
+    // is read of it is still there; each byte is written over by itself, and
+    // commit cuts the file behind the last byte written.
+    explicit OutputFile(std::string_view dos_path, bool read_first = false);
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
@@ -53,6 +60,7 @@ private:
     std::string destination_;
     std::string temporary_;  // empty when the destination is written in place
     std::FILE* file_ = nullptr;
+    bool cut_at_commit_ = false;  // written in place, not cut when opened
     bool failed_ = false;
     std::string error_;
     int error_number_ = 0;

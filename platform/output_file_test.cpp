@@ -135,6 +135,37 @@ TEST(OutputFile, FileWithOtherHardLinksIsWrittenInPlace) {
     EXPECT_EQ(dir.files(), (std::vector<std::string>{"a.inc", "b.inc"}));
 }
 
+// A destination that is also the first thing read into it, written in
+// place, keeps what is read of it until it is written over, and ends where
+// the writing ended.
+TEST(OutputFile, ReadFirstInPlaceKeepsWhatIsReadAndCutsAtTheEnd) {
+    TempDir dir;
+    dir.write("a.txt", "first part\x1atail that goes");
+    ASSERT_EQ(link(dir.file("a.txt").c_str(), dir.file("h.txt").c_str()), 0);
+    {
+        OutputFile out(dir.file("h.txt"), true);
+        ASSERT_TRUE(out.is_open());
+        EXPECT_EQ(dir.read("a.txt"), "first part\x1atail that goes") << "not cut when opened";
+        out.write("first part");
+        out.write("+more");
+        ASSERT_TRUE(out.commit()) << out.error();
+    }
+    EXPECT_EQ(dir.read("a.txt"), "first part+more");
+    EXPECT_EQ(dir.read("h.txt"), "first part+more");
+}
+
+// NUL and CON are the devices, never files.
+TEST(OutputFile, DevicesAreWrittenNeverCreated) {
+    TempDir dir;
+    {
+        OutputFile out(dir.file("nul.txt"));
+        ASSERT_TRUE(out.is_open());
+        EXPECT_TRUE(out.write("gone"));
+        EXPECT_TRUE(out.commit());
+    }
+    EXPECT_EQ(dir.files(), (std::vector<std::string>{}));
+}
+
 // Root can give the new file the old one's owner and group.
 TEST(OutputFile, ReplacedFileKeepsOwnerAndGroup) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to own files for others";

@@ -39,7 +39,7 @@ void put_bytes(std::string_view bytes, bool terminal) {
 
 bool dos_type(std::string_view dos_path) {
     bool terminal = isatty(1) == 1;
-    int fd = dos_open_read(dos_path);
+    int fd = dos_open_redirection(dos_path, DOS_OPEN_READ);
     if (fd < 0) {
         std::fputs("File not found - ", stdout);
         put_bytes(dos_path, terminal);

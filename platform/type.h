@@ -4,8 +4,9 @@
 
 #include <string_view>
 
-// The file's bytes up to the first Ctrl-Z on standard output, or
-// "File not found - NAME" with the name as typed. On a terminal every byte
+// The file's bytes up to the first Ctrl-Z on standard output (NUL gives
+// nothing, CON standard input), or "File not found - NAME" with the name as
+// typed. On a terminal every byte
 // is drawn as its CP437 glyph, except BEL, BS, TAB, LF and CR, which act as
 // controls; anything else gets the bytes as they stand. False when the file
 // was not found.

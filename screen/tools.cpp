@@ -39,7 +39,7 @@ void read_start(int handle, std::size_t limit, ScreenFile& file) {
 
 ScreenFile read_screen_file(std::string_view dos_name, std::size_t limit) {
     ScreenFile file;
-    int handle = dos_open_read(dos_name);
+    int handle = dos_open_redirection(dos_name, DOS_OPEN_READ);
     if (handle < 0) {
         file.error = ReadError{true, errno};
         return file;
@@ -86,6 +86,7 @@ int read_dump_to_convert(std::string_view program, const char* title, const std:
         report(program, input_name + ": shorter than a screen dump (4007 bytes)");
         return REPORTED;
     }
+    if (!output_is_not_input(program, input_name, output_name)) return REPORTED;
     return 0;
 }
 
@@ -106,6 +107,12 @@ int converter_main(int argc, char** argv, std::string_view program, std::string_
         if (result != REPORTED) show_usage();
         return 1;
     });
+}
+
+bool output_is_not_input(std::string_view program, const std::string& input_name, const std::string& output_name) {
+    if (!dos_same_file_named(input_name, output_name)) return true;
+    report(program, "cannot write " + output_name + ": it is the input file");
+    return false;
 }
 
 bool commit_output(std::string_view program, OutputFile& out, const std::string& output_name) {

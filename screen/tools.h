@@ -59,6 +59,12 @@ bool read_screen_dump(std::string_view dos_name, ScreenDump& dump);
 // "program: message" on standard error, after what standard output holds.
 void report(std::string_view program, const std::string& message);
 
+// True when the output is another file than the input. Else false, with a
+// message naming the output: writing it would destroy what is read, whether
+// the two names are one, or a link or a hard link joins them (same device
+// and inode).
+bool output_is_not_input(std::string_view program, const std::string& input_name, const std::string& output_name);
+
 // Renames a finished output file into place; false, with a message naming
 // the file, when it could not be written.
 bool commit_output(std::string_view program, OutputFile& out, const std::string& output_name);

@@ -48,6 +48,7 @@ int convert(const std::string& input_name, const std::string& output_name, long 
         report(PROGRAM, read_error_message(dump->error, input_name));
         return 1;
     }
+    if (!output_is_not_input(PROGRAM, input_name, output_name)) return 1;
     OutputFile out(output_name);
     for (long row = 0; row < line_count; ++row) {
         out.write(row_text(*dump, static_cast<std::size_t>(row)));

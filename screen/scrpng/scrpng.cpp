@@ -162,14 +162,13 @@ int convert(const Request& request) {
     const std::string& name = request.names[0];
     bool default_output = request.names.size() < 2;
     std::string output_name = default_output ? default_output_name(name) : request.names[1];
-    if (default_output && output_name != STANDARD_STREAM) {
-        // Only a name the user gave may replace the input.
-        std::optional<std::string> input_path = dos_lookup(name);
-        if (input_path && dos_create_path(output_name) == *input_path) {
-            report(PROGRAM, name + ": the picture would replace the input; give OUT.PNG");
-            return 1;
-        }
+    bool from_file = name != STANDARD_STREAM && output_name != STANDARD_STREAM;
+    if (default_output && from_file && dos_same_file_named(name, output_name)) {
+        // The default name would be the input itself: ask for a name.
+        report(PROGRAM, name + ": the picture would replace the input; give OUT.PNG");
+        return 1;
     }
+    if (from_file && !output_is_not_input(PROGRAM, name, output_name)) return 1;
 
     Font font;
     if (int status = load_font(request, font)) return status;

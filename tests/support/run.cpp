@@ -34,9 +34,52 @@ std::vector<std::string> base_env() {
     return {"PATH=/usr/local/bin:/usr/bin:/bin", "HOME=/tmp", "LANG=C"};
 }
 
-RunResult run(const std::string& program, const std::vector<std::string>& args,
+namespace {
+
+// A copy of a program in a directory of its own that every user may enter,
+// for a run as another user: the checkout that holds the build may lie in a
+// directory only its owner can enter (as mktemp -d makes them).
+class ReachableCopy {
+public:
+    explicit ReachableCopy(const std::string& program) {
+        std::string pattern = std::filesystem::temp_directory_path().string() + "/dostools-run.XXXXXX";
+        if (!mkdtemp(pattern.data())) {
+            ADD_FAILURE() << "mkdtemp: " << std::strerror(errno);
+            return;
+        }
+        directory_ = pattern;
+        std::string copy = directory_ + "/" + std::filesystem::path(program).filename().string();
+        std::error_code ec;
+        std::filesystem::copy_file(program, copy, ec);
+        if (ec || chmod(directory_.c_str(), 0755) != 0 || chmod(copy.c_str(), 0755) != 0) {
+            ADD_FAILURE() << "cannot copy " << program << " to " << copy << ": " << ec.message();
+            return;
+        }
+        path_ = copy;
+    }
+    ~ReachableCopy() {
+        std::error_code ec;
+        if (!directory_.empty()) std::filesystem::remove_all(directory_, ec);
+    }
+    ReachableCopy(const ReachableCopy&) = delete;
+    ReachableCopy& operator=(const ReachableCopy&) = delete;
+
+    // The copy, or empty when it could not be made.
+    const std::string& path() const { return path_; }
+
+private:
+    std::string directory_;
+    std::string path_;
+};
+
+}  // namespace
+
+RunResult run(const std::string& given_program, const std::vector<std::string>& args,
               const RunOptions& options, const std::string& argv0) {
     RunResult result;
+    std::optional<ReachableCopy> copy;
+    if (options.uid != -1) copy.emplace(given_program);
+    const std::string& program = copy && !copy->path().empty() ? copy->path() : given_program;
     // A program may end without reading its input; writing the rest must
     // then fail with EPIPE rather than kill the test.
     signal(SIGPIPE, SIG_IGN);

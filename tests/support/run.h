@@ -27,7 +27,9 @@ struct RunOptions {
     bool inherit_env = false;               // start from this process's environment
     int timeout_seconds = 30;               // the child is killed after this
     int uid = -1;                           // when not -1 (as root): run as this user and gid,
-    int gid = -1;                           // with no supplementary groups
+    int gid = -1;                           // with no supplementary groups, from a copy of the
+                                            // program that every user can reach (the program
+                                            // alone: nothing beside it comes along)
     std::string output_path;                // standard output to this file instead (out stays empty)
     bool merge_error = false;               // standard error into out, as 2>&1 does
     std::size_t address_space_limit = 0;    // bytes; 0: no limit
