@@ -61,6 +61,15 @@ public:
         return testing_support::run(testing_support::bin_path("doscmd"), args, options, "doscmd");
     }
 
+    // make in the work directory, without COMSPEC: its DOS commands and
+    // batch files go to the doscmd beside it.
+    RunResult make(const std::vector<std::string>& args) const {
+        RunOptions options;
+        options.cwd = work_.path();
+        options.env = {"PATH=" + path(), "HOME=/tmp", "LANG=C", "TZ=UTC"};
+        return testing_support::run(testing_support::bin_path("make"), args, options, "make");
+    }
+
     std::string path() const { return tools_.file("bin") + ":/usr/bin:/bin"; }
 
     // The work directory as DOS shows it.
@@ -165,7 +174,11 @@ const Case FILES[] = {
      c("del *.obj"), "", "", 0, "c.c=3\nkeep.obj.bak=4\n"},
     {"del_question_mark", {{"a.c", "1"}, {"ab.c", "2"}, {"abc.c", "3"}}, c("erase a?.c"), "", "", 0, "abc.c=3\n"},
     {"del_no_extension", {{"makefile", "1"}, {"x.c", "2"}}, c("del *."), "", "", 0, "x.c=2\n"},
-    {"del_nothing_found", {{"x.c", "2"}}, c("del *.obj"), "", "File not found\n", 1, nullptr},
+    // Nothing to delete is no failure, as DOS makefiles expect; the rest is deleted.
+    {"del_nothing_found", {{"x.c", "2"}}, c("del *.obj"), "", "File not found\n", 0, nullptr},
+    {"erase_nothing_found", {}, c("erase nothere.obj"), "", "File not found\n", 0, nullptr},
+    {"del_nothing_then_a_file", {{"x.c", "2"}}, {}, "del none.c\nfail 0\ndel x.c\nfail 4\ndel none.c\n",
+     "File not found\nFile not found\n", 0, ""},
     {"del_no_argument", {}, c("del"), "", "Required parameter missing\n", 1, nullptr},
     {"del_all_answered_yes", {{"a.c", "1"}, {".hidden", "h"}, {"sub/", ""}}, c("del *.*"), "y\n",
      "Are you sure (Y/N)?y\n", 0, ".hidden=h\nsub/\n"},
@@ -177,7 +190,7 @@ const Case FILES[] = {
      "Are you sure (Y/N)?y\n", 0, "b.c=2\nsub/\n"},
     {"del_answer_through_a_pipe", {{"a.c", "1"}}, c("echo y| del *.*"), "", "Are you sure (Y/N)?y\n", 0, ""},
     {"del_several_and_exact_long_name", {{"a.c", "1"}, {"CMakeLists.txt", "2"}, {"b.c", "3"}},
-     c("del A.C cmakelists.TXT CMakeLists.txt"), "", "File not found\n", 1, "b.c=3\n"},
+     c("del A.C cmakelists.TXT CMakeLists.txt"), "", "File not found\n", 0, "b.c=3\n"},
     // COPY.
     {"copy_one_file", {{"a.c", "abc"}}, c("copy a.c B.C"), "", "        1 File(s) copied\n", 0, "B.C=abc\na.c=abc\n"},
     {"copy_replaces_by_dos_name", {{"a.c", "new"}, {"B.C", "old"}}, c("copy a.c b.c"), "",
@@ -324,6 +337,41 @@ const Case BATCH[] = {
     {"recursion_is_bounded", {{"t.bat", "@call t.bat\n"}}, {"t.bat"}, "", "Insufficient memory\n", 1, nullptr},
 };
 INSTANTIATE_TEST_SUITE_P(Batch, Commands, ::testing::ValuesIn(BATCH), case_name);
+
+// A build goes on past a DEL of nothing, as DOS makefiles expect (a
+// response file deleted before it is written again, "clean" twice), and
+// stops at the commands that fail.
+TEST(ThroughMake, WhatStopsABuild) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> files;
+        const char* makefile;
+        const char* out;
+        int status;
+    } cases[] = {
+        {"del_of_nothing", {}, "all:\n\tdel nothere.obj\n\techo after\n",
+         "    del nothere.obj\nFile not found\n    echo after\nafter\n", 0},
+        {"response_file_again", {}, "all:\n\tdel link.rsp\n\techo a.obj>>link.rsp\n\ttype link.rsp\n",
+         "    del link.rsp\nFile not found\n    echo a.obj>>link.rsp\n    type link.rsp\na.obj\n", 0},
+        {"clean_twice", {}, "clean:\n\tdel *.obj\n\terase *.exe\n",
+         "    del *.obj\nFile not found\n    erase *.exe\nFile not found\n", 0},
+        {"ren_onto_an_existing_name", {{"a.c", "1"}, {"b.c", "2"}}, "all:\n\tren a.c b.c\n\techo after\n",
+         "    ren a.c b.c\nDuplicate file name or File not found\nexit code 1\n", 1},
+        {"copy_of_nothing", {}, "all:\n\tcopy none.c x.c\n\techo after\n",
+         "    copy none.c x.c\nFile not found\n        0 File(s) copied\nexit code 1\n", 1},
+        {"dir_of_nothing", {}, "all:\n\t@dir *.obj\n\techo after\n",
+         "\n Volume in drive C has no label\n Directory of  @DIR@\n\nFile not found\nexit code 1\n", 1},
+    };
+    for (const auto& c : cases) {
+        Dos dos;
+        dos.add(c.files);
+        dos.add({{"makefile", c.makefile}});
+        RunResult r = dos.make({});
+        EXPECT_EQ(r.out, dos.expand(c.out)) << c.name;
+        EXPECT_EQ(r.err, "") << c.name;
+        EXPECT_EQ(r.status, c.status) << c.name;
+    }
+}
 
 // The free space changes from run to run: DIR's last line is compared
 // without it.
