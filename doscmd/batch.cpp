@@ -222,13 +222,7 @@ int command_for(Session& s, std::string_view args) {
     if (s.in_for) return fail("FOR cannot be nested");
 
     std::vector<std::string> values;
-    std::string item;
-    for (std::size_t i = 0; i <= set.size(); ++i) {
-        if (i < set.size() && !is_blank(set[i]) && set[i] != ',' && set[i] != ';' && set[i] != '=') {
-            item += set[i];
-            continue;
-        }
-        if (item.empty()) continue;
+    for (const std::string& item : split_parameters(set)) {
         if (dos_has_wildcards(item)) {
             std::size_t slash = item.find_last_of("/\\:");
             std::string directory = slash == std::string::npos ? "" : item.substr(0, slash + 1);
@@ -236,7 +230,6 @@ int command_for(Session& s, std::string_view args) {
         } else {
             values.push_back(item);
         }
-        item.clear();
     }
 
     int status = DONE;

@@ -222,7 +222,9 @@ int change_drive(Session& s, char letter) {
 int run_program(Session& s, std::string_view name, std::string_view rest, bool call) {
     std::optional<ProgramFile> file = find_program_file(name, dos_getenv("PATH"));
     if (!file) return fail("Bad command or file name");
-    std::vector<std::string> words = split_words(rest);
+    // A program gets the words of the line; a batch file splits its
+    // parameters as DOS does.
+    std::vector<std::string> words = file->kind == PROGRAM_BATCH ? split_parameters(rest) : split_words(rest);
     words.insert(words.begin(), std::string(name));
     if (file->kind == PROGRAM_BATCH) return run_batch(s, file->path, std::move(words), call);
     int word = dos_exec(file->path, words, dos_environment());

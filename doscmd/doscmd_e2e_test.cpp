@@ -118,6 +118,9 @@ struct Case {
 
 std::vector<std::string> c(const char* line) { return {"-c", line}; }
 
+// A batch file that shows its name and first five parameters.
+constexpr const char* SHOW_PARAMETERS = "@echo [%0][%1][%2][%3][%4][%5]\n";
+
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 void check(const Case& c) {
@@ -297,6 +300,22 @@ const Case BATCH[] = {
      {"t.bat", "one", "two"}, "", "t.bat one two \none two  \n[]\n", 0, nullptr},
     {"percent_and_environment", {{"t.bat", "@echo off\nset v=1\necho %v% %%v%% 100%% %NOSUCH%.\n"}}, {"t.bat"}, "",
      "1 %v% 100% .\n", 0, nullptr},
+    // Parameters split at blanks, tabs, ',', ';' and '=', however the batch file starts.
+    {"parameters_split_by_call", {{"t.bat", "@echo off\ncall sub a,b;c=d\n"}, {"sub.bat", SHOW_PARAMETERS}}, {"t.bat"},
+     "", "[sub][a][b][c][d][]\n", 0, nullptr},
+    {"parameters_split_at_the_prompt", {{"sub.bat", SHOW_PARAMETERS}}, {}, "sub a,b;c=d\n", "[sub][a][b][c][d][]\n", 0,
+     nullptr},
+    {"parameters_split_with_c", {{"sub.bat", SHOW_PARAMETERS}}, c("SUB ,a,,b ;=c\t d="), "", "[SUB][a][b][c][d][]\n", 0,
+     nullptr},
+    {"parameters_split_as_arguments", {{"sub.bat", SHOW_PARAMETERS}}, {"sub.bat", "a,b;c=d"}, "",
+     "[sub.bat][a][b][c][d][]\n", 0, nullptr},
+    {"parameters_split_in_arguments_with_blanks", {{"sub.bat", SHOW_PARAMETERS}}, {"sub", "a", " b\tc "}, "",
+     "[sub][a][b][c][][]\n", 0, nullptr},
+    {"parameters_keep_quotes_and_other_signs", {{"sub.bat", SHOW_PARAMETERS}}, c("sub \"x y\" a+b/c"), "",
+     "[sub][\"x][y\"][a+b/c][][]\n", 0, nullptr},
+    {"parameters_shift_after_the_split", {{"sub.bat", "@shift\n@echo [%0][%1][%2]\n"}}, c("sub a;b,c"), "", "[a][b][c]\n",
+     0, nullptr},
+    {"parameters_passed_on_to_a_program", {{"sub.bat", "@args %1 %2\n"}}, c("sub a,b c;d"), "", "[a][b]\n", 0, nullptr},
     {"found_by_search_without_extension", {{"t.bat", "@echo in t %1\n"}}, c("T x"), "", "in t x\n", 0, nullptr},
     {"named_without_extension", {{"t.bat", "@echo in t %1\n"}}, {"t", "y"}, "", "in t y\n", 0, nullptr},
     {"missing_batch_file", {}, {"nosuch.bat"}, "", "Bad command or file name\n", 1, nullptr},
@@ -359,6 +378,8 @@ TEST(ThroughMake, WhatStopsABuild) {
          "    ren a.c b.c\nDuplicate file name or File not found\nexit code 1\n", 1},
         {"copy_of_nothing", {}, "all:\n\tcopy none.c x.c\n\techo after\n",
          "    copy none.c x.c\nFile not found\n        0 File(s) copied\nexit code 1\n", 1},
+        {"batch_parameters", {{"sub.bat", SHOW_PARAMETERS}}, "all:\n\tsub a,b;c=d\n",
+         "    sub a,b;c=d\n[sub][a][b][c][d][]\n", 0},
         {"dir_of_nothing", {}, "all:\n\t@dir *.obj\n\techo after\n",
          "\n Volume in drive C has no label\n Directory of  @DIR@\n\nFile not found\nexit code 1\n", 1},
     };

@@ -60,7 +60,12 @@ int run_batch_file(Session& s, const std::vector<std::string>& args) {
     std::optional<std::string> path = dos_lookup(name);
     if (!path && name.find('.', name.find_last_of("/\\:") + 1) == std::string::npos) path = dos_lookup(name + ".bat");
     if (!path) return fail("Bad command or file name");
-    return run_batch(s, *path, std::vector<std::string>(args.begin() + 1, args.end()), false);
+    // The arguments as the tail of a command line, split as DOS splits it.
+    std::string tail;
+    for (std::size_t i = 2; i < args.size(); ++i) tail += " " + args[i];
+    std::vector<std::string> params = split_parameters(tail);
+    params.insert(params.begin(), name);
+    return run_batch(s, *path, std::move(params), false);
 }
 
 }  // namespace
