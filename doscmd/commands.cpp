@@ -20,26 +20,25 @@ namespace {
 
 void print(std::string_view text) { write_standard_output(text); }
 
-// ECHO.: with a delimiter right behind the name, the rest is the text as it
-// stands, even when empty or ON; else ON, OFF, the text, or the state.
+// ECHO's text is everything behind the one character that ends its name.
+// When that is a blank, nothing but blanks behind it asks for the state, and
+// ON or OFF (blanks around them aside) set it; ECHO. (or , ; = / \ +) prints
+// the text as it stands, even when empty or ON.
 int command_echo(Session& s, std::string_view args) {
-    if (!args.empty() && !is_blank(args[0])) {
-        print(args.substr(1));
-        print("\n");
-        return DONE;
+    if (args.empty() || is_blank(args[0])) {
+        std::string_view text = skip_blanks(args);
+        std::string_view word = text.substr(0, text.find_last_not_of(" \t") + 1);
+        if (text.empty()) {
+            print(s.echo ? "ECHO is on\n" : "ECHO is off\n");
+            return DONE;
+        }
+        if (same_name(word, "on") || same_name(word, "off")) {
+            s.echo = same_name(word, "on");
+            return DONE;
+        }
     }
-    std::string_view text = skip_blanks(args);
-    std::string_view word = text.substr(0, text.find_last_not_of(" \t") + 1);
-    if (text.empty())
-        print(s.echo ? "ECHO is on\n" : "ECHO is off\n");
-    else if (same_name(word, "on"))
-        s.echo = true;
-    else if (same_name(word, "off"))
-        s.echo = false;
-    else {
-        print(text);
-        print("\n");
-    }
+    print(args.substr(1));
+    print("\n");
     return DONE;
 }
 
