@@ -73,7 +73,8 @@ int command_exit(Session& s, std::string_view) {
 }
 
 // SET NAME=value: the name as written in capitals (blanks included, as in
-// DOS), the value as written; an empty value removes the name.
+// DOS), the value as written; an empty value removes the name. One '=' only,
+// as DOS takes it (PROMPT's $q stands for the second).
 int command_set(Session&, std::string_view args) {
     std::string_view text = skip_blanks(args);
     if (text.empty()) {
@@ -84,7 +85,8 @@ int command_set(Session&, std::string_view args) {
         return DONE;
     }
     std::size_t equals = text.find('=');
-    if (equals == std::string_view::npos || equals == 0) return fail("Syntax error");
+    if (equals == std::string_view::npos || equals == 0 || text.find('=', equals + 1) != std::string_view::npos)
+        return fail("Syntax error");
     std::string name(text.substr(0, equals));
     for (char& c : name) c = ascii_upper(c);
     dos_set_environment(name, text.substr(equals + 1));
