@@ -177,7 +177,6 @@ int run_batch(Session& s, const std::string& path, std::vector<std::string> para
         return DONE;
     }
     if (s.batches.size() >= MAX_BATCH_DEPTH) return fail("Insufficient memory");
-    bool outermost = s.batches.empty();
     bool echo = s.echo;
     bool jumped = s.jumped;
     s.batches.push_back(std::move(batch));
@@ -191,8 +190,9 @@ int run_batch(Session& s, const std::string& path, std::vector<std::string> para
         status = s.status;
     }
     if (s.batches.size() == level) s.batches.pop_back();
-    // The echo state belongs to the batch files; the prompt gets its own back.
-    if (outermost) s.echo = echo;
+    // The caller, a batch file or the prompt, gets its echo state back; a
+    // chained batch file went on in this one's state.
+    s.echo = echo;
     s.jumped = jumped;
     return status;
 }
