@@ -5,6 +5,7 @@
 
 #include "doscmd/commands.h"
 #include "doscmd/line.h"
+#include "doscmd/prompt.h"
 #include "doscmd/run.h"
 #include "platform/ascii.h"
 #include "platform/dos.h"
@@ -51,7 +52,7 @@ void run_batch_line(Session& s, const std::string& line) {
     std::string expanded = expand_batch_line(line, batch.params, batch.shift);
     std::string_view shown = skip_blanks(expanded);
     if (shown.empty()) return;
-    if (s.echo && shown[0] != '@') std::printf("\n%s%.*s\n", prompt_text().c_str(), static_cast<int>(shown.size()), shown.data());
+    if (s.echo && shown[0] != '@') show_command(shown);
     run_line(s, expanded);
 }
 
@@ -246,7 +247,8 @@ int command_for(Session& s, std::string_view args) {
             }
         }
         status = run_command(s, line);
-        if (s.exit || s.jumped) break;
+        if (status < BREAK && dos_break_pending()) status = BREAK;
+        if (s.exit || s.jumped || status >= BREAK) break;
     }
     s.in_for = false;
     return status;

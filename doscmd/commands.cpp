@@ -8,10 +8,10 @@
 
 #include "doscmd/batch.h"
 #include "doscmd/line.h"
+#include "doscmd/prompt.h"
 #include "platform/ascii.h"
 #include "platform/dos.h"
 #include "platform/failures.h"
-#include "platform/help.h"
 #include "platform/pc.h"
 #include "platform/program_search.h"
 #include "platform/type.h"
@@ -50,8 +50,7 @@ int command_cls(Session&, std::string_view) {
 }
 
 int command_ver(Session&, std::string_view) {
-    std::string_view version = dostools_version();
-    std::printf("\ndoscmd version %.*s (DOS 3.30 commands)\n", static_cast<int>(version.size()), version.data());
+    print("\n" + version_text() + "\n");
     return DONE;
 }
 
@@ -183,7 +182,7 @@ const Internal INTERNALS[] = {
     {"erase", command_del},   {"ren", command_ren},     {"rename", command_ren},  {"dir", command_dir},
     {"cd", command_cd},       {"chdir", command_cd},    {"md", command_md},       {"mkdir", command_md},
     {"rd", command_rd},       {"rmdir", command_rd},    {"goto", command_goto},   {"if", command_if},
-    {"for", command_for},     {"shift", command_shift}, {"call", command_call},
+    {"for", command_for},     {"shift", command_shift}, {"call", command_call},   {"prompt", command_prompt},
 };
 
 // The internal command a text begins with: its letters, in either case,
@@ -262,8 +261,6 @@ const char* write_failure(int error_number) {
         return "File creation error";
     }
 }
-
-std::string prompt_text() { return dos_display_path(dos_current_directory()) + ">"; }
 
 int run_command(Session& s, std::string_view text, bool call) {
     text = skip_blanks(text);

@@ -366,6 +366,18 @@ const Case BATCH[] = {
     {"chain_keeps_the_echo_state", {{"a.bat", "@echo off\ncall b\necho after\n"}, {"b.bat", "@echo on\nc\n"},
                                     {"c.bat", "echo in c\n"}},
      {"a.bat"}, "", "\n@DIR@>c\n\n@DIR@>echo in c\nin c\nafter\n", 0, nullptr},
+    // PROMPT sets the prompt shown before each line.
+    {"prompt_shown_with_batch_lines", {{"t.bat", "prompt $n$g\necho hi\n"}}, {"t.bat"}, "",
+     "\n@DIR@>prompt $n$g\n\nC>echo hi\nhi\n", 0, nullptr},
+    {"prompt_alone_gives_the_default_back", {{"t.bat", "prompt [$P]\nprompt\necho x\n"}}, {"t.bat"}, "",
+     "\n@DIR@>prompt [$P]\n\n[@DIR@]prompt\n\n@DIR@>echo x\nx\n", 0, nullptr},
+    {"prompt_codes", {{"t.bat", "@prompt $l$b$q$$$g$x$\nrem\n@prompt a$_b$hc$e[m \nrem\n"}}, {"t.bat"}, "",
+     "\n<|=$>rem\n\na\nb\b \bc\x1b[m rem\n", 0, nullptr},
+    {"prompt_kept_in_the_environment", {}, {}, "prompt=$n$q\nset\n",
+     "PATH=@PATH@\nHOME=/tmp\nLANG=C\nTZ=UTC\nPROMPT=$n$q\n", 0, nullptr},
+    {"prompt_set_by_set", {{"t.bat", "@set prompt=$n:\necho x\n"}}, {"t.bat"}, "", "\nC:echo x\nx\n", 0, nullptr},
+    {"prompt_equals_sign_is_a_syntax_error", {}, {}, "prompt a=b\nprompt $q\nset\n",
+     "Syntax error\nPATH=@PATH@\nHOME=/tmp\nLANG=C\nTZ=UTC\nPROMPT=$q\n", 0, nullptr},
     {"echo_state_returns_after_the_batch", {{"t.bat", "@echo off\n"}}, {}, "t\necho\n", "ECHO is on\n", 0, nullptr},
     {"batch_status_is_the_last_command", {{"t.bat", "@fail 7\n"}}, {"t.bat"}, "", "", 7, nullptr},
     {"exit_in_a_batch_ends_everything", {{"t.bat", "@echo off\nfail 6\nexit\necho never\n"}}, {}, "t\necho never\n",
@@ -412,6 +424,18 @@ TEST(ThroughMake, WhatStopsABuild) {
         EXPECT_EQ(r.err, "") << c.name;
         EXPECT_EQ(r.status, c.status) << c.name;
     }
+}
+
+// PROMPT comes from the environment doscmd starts with, as the programs it
+// starts get it; $d and $t show the date and time as DATE and TIME do.
+TEST(Prompt, InheritedAndTheClock) {
+    Dos dos;
+    dos.add({{"t.bat", "echo x\n@prompt $d$_$t$g\nrem\n"}});
+    RunResult r = dos.run({"t.bat"}, "", {"PROMPT=[$n]"});
+    EXPECT_TRUE(std::regex_match(r.out, std::regex("\n\\[C\\]echo x\nx\n\n(Sun|Mon|Tue|Wed|Thu|Fri|Sat) [ 1][0-9]-[0-3][0-9]-"
+                                                   "20[0-9][0-9]\n[ 12][0-9]:[0-5][0-9]:[0-6][0-9]\\.[0-9][0-9]>rem\n")))
+        << r.out;
+    EXPECT_EQ(r.status, 0);
 }
 
 // The free space changes from run to run: DIR's last line is compared
@@ -512,6 +536,28 @@ TEST(Signals, TerminationIsPassedOnAndEndsTheRun) {
     waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
     EXPECT_EQ(dos.work().read("log"), "got TERM\n");
+}
+
+// SIGINT to a doscmd that runs a batch file ends it by SIGINT, whether it
+// comes while the batch file loops or while a program of it runs (which
+// goes on to its end here, as the break was doscmd's alone).
+TEST(Signals, ABreakEndsABatchLoop) {
+    for (const char* loop : {":top\ngoto top\n", ":top\nslow\ngoto top\n"}) {
+        Dos dos;
+        dos.work().write_executable("slow", "#!/bin/sh\nsleep 0.1\n");
+        dos.add({{"t.bat", std::string("@echo off\necho x >started\n") + loop + "echo never\n"}});
+        RunOptions options;
+        options.cwd = dos.work().path();
+        options.env = {"PATH=" + dos.path(), "HOME=/tmp", "LANG=C"};
+        options.timeout_seconds = 20;
+        testing_support::GroupRun run(testing_support::bin_path("doscmd"), {"t.bat"}, options, "doscmd");
+        for (int i = 0; i < 3000 && !dos.work().exists("started"); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        kill(run.pid(), SIGINT);
+        EXPECT_EQ(run.finish(), 128 + SIGINT) << loop;
+        EXPECT_EQ(run.out(), "") << loop;
+    }
 }
 
 // A file without write permission is read-only to DOS: DEL leaves it.

@@ -7,6 +7,7 @@
 #include "doscmd/batch.h"
 #include "doscmd/commands.h"
 #include "doscmd/line.h"
+#include "doscmd/prompt.h"
 #include "doscmd/run.h"
 #include "platform/dos.h"
 #include "platform/failures.h"
@@ -36,7 +37,11 @@ std::string prompt(const Session& s, bool first) {
 // Lines from the terminal, with editing and history, or from standard input.
 void run_prompt(Session& s) {
     s.interactive = dos_is_terminal(0);
-    if (s.interactive) dos_survive_break();
+    if (s.interactive) {
+        dos_survive_break();
+        edit_keep_history("doscmd_history");
+        edit_complete_with(complete_name, COMPLETION_BREAKS);
+    }
     bool first = true;
     while (!s.exit) {
         std::optional<std::string> line;
@@ -50,7 +55,9 @@ void run_prompt(Session& s) {
         }
         if (!line) break;
         first = false;
-        // Labels and % stay as written at the prompt, as on DOS.
+        // Labels and % stay as written at the prompt, as on DOS. A break
+        // that came before belongs to what it broke.
+        dos_clear_break();
         if (!skip_blanks(*line).starts_with(':')) run_line(s, *line);
     }
 }
