@@ -246,7 +246,15 @@ int command_for(Session& s, std::string_view args) {
                 line += command[i];
             }
         }
-        status = run_command(s, line);
+        // Each command shows behind the prompt while ECHO is on, as a batch
+        // line does; an '@' in front keeps it from being shown.
+        std::string_view text = skip_blanks(line);
+        if (!text.empty() && text[0] == '@') {
+            while (!text.empty() && text[0] == '@') text = skip_blanks(text.substr(1));
+        } else if (s.echo && !text.empty()) {
+            show_command(text);
+        }
+        status = run_command(s, text);
         if (status < BREAK && dos_break_pending()) status = BREAK;
         if (s.exit || s.jumped || status >= BREAK) break;
     }

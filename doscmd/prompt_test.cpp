@@ -20,6 +20,7 @@
 
 #include "doscmd/prompt.h"
 #include "tests/support/run.h"
+#include "tests/support/terminal.h"
 
 namespace {
 
@@ -88,84 +89,43 @@ private:
 // comes, and waited for with a generous deadline.
 class Terminal {
 public:
-    Terminal(const std::string& cwd, const std::vector<std::string>& env) {
-        master_ = posix_openpt(O_RDWR | O_NOCTTY);
-        if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
-            ADD_FAILURE() << "no pseudo-terminal";
-            return;
-        }
-        std::string slave = ptsname(master_);
-        std::string program = testing_support::bin_path("doscmd");
-        std::vector<std::string> env_strings = env;
-        std::vector<char*> envp;
-        for (std::string& e : env_strings) envp.push_back(e.data());
-        envp.push_back(nullptr);
-        pid_ = fork();
-        if (pid_ == 0) {
-            setsid();
-            int fd = open(slave.c_str(), O_RDWR);
-            if (fd < 0 || chdir(cwd.c_str()) != 0) _exit(126);
-            dup2(fd, 0);
-            dup2(fd, 1);
-            dup2(fd, 2);
-            char* argv[] = {const_cast<char*>("doscmd"), nullptr};
-            execve(program.c_str(), argv, envp.data());
-            _exit(127);
-        }
-    }
-    ~Terminal() {
-        if (pid_ > 0 && !waited_) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-        if (master_ >= 0) close(master_);
-    }
+    Terminal(const std::string& cwd, const std::vector<std::string>& env) : run_(start(cwd, env)) {}
 
-    void type(const std::string& keys) { ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size())); }
+    void type(const std::string& keys) { run_.type(keys); }
 
     // True once text has appeared behind what earlier waits consumed.
     bool wait_for(const std::string& text) {
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (true) {
-            std::size_t at = seen_.find(text, consumed_);
+            std::size_t at = run_.output().find(text, consumed_);
             if (at != std::string::npos) {
                 consumed_ = at + text.size();
                 return true;
             }
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0 || !read_some(static_cast<int>(left.count()))) return false;
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     }
 
-    // Waits for the end, reading all that was written: the exit status, or
-    // 128 + signal number.
-    int status() {
-        while (read_some(30000)) {
-        }
-        int status = 0;
-        waitpid(pid_, &status, 0);
-        waited_ = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
+    // The same for a prompt, and then for the editor to take keys: it shows
+    // the prompt before it puts the terminal in raw mode, and keys typed in
+    // between would be echoed by the terminal as well.
+    bool wait_for_prompt(const std::string& text) { return wait_for(text) && run_.wait_for_raw_mode(); }
 
-    const std::string& seen() const { return seen_; }
+    // Waits for the end: the exit status, or 128 + signal number.
+    int status() { return run_.finish(); }
+
+    const std::string& seen() { return run_.output(); }
 
 private:
-    // False once the terminal has no writer left (or nothing came in time).
-    bool read_some(int timeout_ms) {
-        pollfd p{master_, POLLIN, 0};
-        if (poll(&p, 1, timeout_ms) <= 0) return false;
-        char buffer[4096];
-        ssize_t got = read(master_, buffer, sizeof buffer);
-        if (got <= 0) return false;
-        seen_.append(buffer, static_cast<std::size_t>(got));
-        return true;
+    static testing_support::TerminalRun start(const std::string& cwd, const std::vector<std::string>& env) {
+        testing_support::RunOptions options;
+        options.cwd = cwd;
+        options.env = env;
+        return testing_support::TerminalRun(testing_support::bin_path("doscmd"), {}, options);
     }
 
-    int master_ = -1;
-    pid_t pid_ = -1;
-    bool waited_ = false;
-    std::string seen_;
+    testing_support::TerminalRun run_;
     std::size_t consumed_ = 0;
 };
 
@@ -175,13 +135,15 @@ TEST(Prompt, RunsCommandsShowsTheDirectoryAndExits) {
     std::string shown = place.shown();
 
     Terminal t(place.work().path(), place.env());
-    ASSERT_TRUE(t.wait_for(shown + ">")) << t.seen();
+    ASSERT_TRUE(t.wait_for_prompt(shown + ">")) << t.seen();
     t.type("echo hello\r");
     ASSERT_TRUE(t.wait_for("hello\r\n")) << t.seen();
+    ASSERT_TRUE(t.wait_for_prompt(shown + ">")) << t.seen();
     t.type("cd sub\r");
-    ASSERT_TRUE(t.wait_for(shown + "\\sub>")) << t.seen();
+    ASSERT_TRUE(t.wait_for_prompt(shown + "\\sub>")) << t.seen();
     t.type("fail\r");
     ASSERT_TRUE(t.wait_for("Bad command or file name")) << t.seen();
+    ASSERT_TRUE(t.wait_for_prompt(shown + "\\sub>")) << t.seen();
     t.type("exit\r");
     EXPECT_EQ(t.status(), 1) << "the status of the last command";
 }
@@ -192,9 +154,9 @@ TEST(Prompt, HistoryComesBackInTheNextSession) {
     Place place;
     {
         Terminal t(place.work().path(), place.env());
-        ASSERT_TRUE(t.wait_for(place.shown() + ">")) << t.seen();
+        ASSERT_TRUE(t.wait_for_prompt(place.shown() + ">")) << t.seen();
         t.type("echo remembered\r");
-        ASSERT_TRUE(t.wait_for("remembered\r\n\r\n" + place.shown() + ">")) << t.seen();
+        ASSERT_TRUE(t.wait_for_prompt("remembered\r\n\r\n" + place.shown() + ">")) << t.seen();
         t.type("exit\r");
         EXPECT_EQ(t.status(), 0);
     }
@@ -206,9 +168,9 @@ TEST(Prompt, HistoryComesBackInTheNextSession) {
     EXPECT_EQ(st.st_mode & 0777, 0700u);
 
     Terminal t(place.work().path(), place.env());
-    ASSERT_TRUE(t.wait_for(place.shown() + ">")) << t.seen();
+    ASSERT_TRUE(t.wait_for_prompt(place.shown() + ">")) << t.seen();
     t.type("\x10\x10\r");
-    ASSERT_TRUE(t.wait_for("echo remembered\r\nremembered\r\n\r\n" + place.shown() + ">")) << t.seen();
+    ASSERT_TRUE(t.wait_for_prompt("echo remembered\r\nremembered\r\n\r\n" + place.shown() + ">")) << t.seen();
     t.type("exit\r");
     EXPECT_EQ(t.status(), 0);
     EXPECT_EQ(place.state().read("dostools/doscmd_history"), "echo remembered\nexit\necho remembered\nexit\n");
@@ -229,7 +191,7 @@ TEST(Prompt, HistoryGoesToTheStateDirectory) {
     };
     for (const Case& c : cases) {
         Terminal t(place.work().path(), place.env(c.env));
-        ASSERT_TRUE(t.wait_for(place.shown() + ">")) << t.seen();
+        ASSERT_TRUE(t.wait_for_prompt(place.shown() + ">")) << t.seen();
         t.type("exit\r");
         EXPECT_EQ(t.status(), 0);
         EXPECT_EQ(place.state().read(c.file), "exit\n") << c.file;
@@ -244,11 +206,11 @@ TEST(Prompt, WithoutAWritableStateDirectoryNothingIsSaid) {
     place.state().write("file", "not a directory");
     auto session = [&](const std::vector<std::string>& env) {
         Terminal t(place.work().path(), place.env(env));
-        EXPECT_TRUE(t.wait_for(place.shown() + ">")) << t.seen();
+        EXPECT_TRUE(t.wait_for_prompt(place.shown() + ">")) << t.seen();
         t.type("echo one\r");
-        EXPECT_TRUE(t.wait_for("one\r\n\r\n" + place.shown() + ">")) << t.seen();
+        EXPECT_TRUE(t.wait_for_prompt("one\r\n\r\n" + place.shown() + ">")) << t.seen();
         t.type("\x10\r");
-        EXPECT_TRUE(t.wait_for("one\r\n\r\n" + place.shown() + ">")) << "the session's history: " << t.seen();
+        EXPECT_TRUE(t.wait_for_prompt("one\r\n\r\n" + place.shown() + ">")) << "the session's history: " << t.seen();
         t.type("exit\r");
         EXPECT_EQ(t.status(), 0);
         return t.seen();
@@ -269,11 +231,11 @@ TEST(Prompt, HistoryFileIsBounded) {
     for (int i = 1; i <= 1200; ++i) lines += "echo " + std::to_string(i) + "\n";
     place.state().write("dostools/doscmd_history", lines);
     Terminal t(place.work().path(), place.env());
-    ASSERT_TRUE(t.wait_for(place.shown() + ">")) << t.seen();
+    ASSERT_TRUE(t.wait_for_prompt(place.shown() + ">")) << t.seen();
     t.type("\x10\r");
-    ASSERT_TRUE(t.wait_for("1200\r\n\r\n" + place.shown() + ">")) << t.seen();
+    ASSERT_TRUE(t.wait_for_prompt("1200\r\n\r\n" + place.shown() + ">")) << t.seen();
     t.type("echo " + std::string(1100, 'x') + "\r");
-    ASSERT_TRUE(t.wait_for("xxx\r\n\r\n" + place.shown() + ">")) << t.seen();
+    ASSERT_TRUE(t.wait_for_prompt("xxx\r\n\r\n" + place.shown() + ">")) << t.seen();
     t.type("exit\r");
     EXPECT_EQ(t.status(), 0);
     std::string expected;
@@ -291,21 +253,21 @@ TEST(Prompt, TabCompletesNamesThroughTheDosView) {
     place.work().write(".mainrc", "hidden\n");
     place.work().write("Sub/inner.h", "inner\n");
     Terminal t(place.work().path(), place.env());
-    ASSERT_TRUE(t.wait_for(place.shown() + ">")) << t.seen();
+    ASSERT_TRUE(t.wait_for_prompt(place.shown() + ">")) << t.seen();
     t.type("type MAIN\t");
     ASSERT_TRUE(t.wait_for("main.c ")) << t.seen();
     t.type("\r");
-    ASSERT_TRUE(t.wait_for("int main;\r\n\r\n" + place.shown() + ">")) << t.seen();
+    ASSERT_TRUE(t.wait_for_prompt("int main;\r\n\r\n" + place.shown() + ">")) << t.seen();
     t.type("type s\t");
     ASSERT_TRUE(t.wait_for("Sub\\")) << t.seen();
     t.type("IN\t\r");
-    ASSERT_TRUE(t.wait_for("Sub\\inner.h \r\ninner\r\n\r\n" + place.shown() + ">")) << t.seen();
+    ASSERT_TRUE(t.wait_for_prompt("Sub\\inner.h \r\ninner\r\n\r\n" + place.shown() + ">")) << t.seen();
     t.type("type ma\t");
     ASSERT_TRUE(t.wait_for("main.c    make.bat\r\n")) << t.seen();
     t.type("k\t\r");
-    ASSERT_TRUE(t.wait_for("make.bat \r\n@echo made\r\n\r\n" + place.shown() + ">")) << t.seen();
+    ASSERT_TRUE(t.wait_for_prompt("make.bat \r\n@echo made\r\n\r\n" + place.shown() + ">")) << t.seen();
     t.type("type mainl\t\r");
-    ASSERT_TRUE(t.wait_for("File not found - mainl\r\n\r\n" + place.shown() + ">"))
+    ASSERT_TRUE(t.wait_for_prompt("File not found - mainl\r\n\r\n" + place.shown() + ">"))
         << "no DOS shape, no completion: " << t.seen();
     t.type("exit\r");
     EXPECT_EQ(t.status(), 1);
@@ -316,13 +278,13 @@ TEST(Prompt, TabCompletesNamesThroughTheDosView) {
 TEST(Prompt, PromptCommandChangesThePrompt) {
     Place place;
     Terminal t(place.work().path(), place.env());
-    ASSERT_TRUE(t.wait_for(place.shown() + ">")) << t.seen();
+    ASSERT_TRUE(t.wait_for_prompt(place.shown() + ">")) << t.seen();
     t.type("prompt $n$g\r");
-    ASSERT_TRUE(t.wait_for("\r\nC>")) << t.seen();
+    ASSERT_TRUE(t.wait_for_prompt("\r\nC>")) << t.seen();
     t.type("prompt $p$_$e[1m$n$h$hX$g\r");
-    ASSERT_TRUE(t.wait_for(place.shown() + "\r\n\x1b[1mX>")) << t.seen();
+    ASSERT_TRUE(t.wait_for_prompt(place.shown() + "\r\n\x1b[1mX>")) << t.seen();
     t.type("prompt\r");
-    ASSERT_TRUE(t.wait_for("\r\n" + place.shown() + ">")) << t.seen();
+    ASSERT_TRUE(t.wait_for_prompt("\r\n" + place.shown() + ">")) << t.seen();
     t.type("exit\r");
     EXPECT_EQ(t.status(), 0);
 }
@@ -349,13 +311,13 @@ TEST(Prompt, BreakEndsBatchLoops) {
         place.work().write("goeson.bat", "@echo off\n:top\nslow\ngoto top\n");
         place.work().write_executable("bin/slow", "#!/bin/sh\ntrap 'exit 0' INT\nsleep 0.2 & wait\n");
         Terminal t(place.work().path(), place.env());
-        ASSERT_TRUE(t.wait_for(place.shown() + ">")) << c.name << t.seen();
+        ASSERT_TRUE(t.wait_for_prompt(place.shown() + ">")) << c.name << t.seen();
         t.type(c.typed);
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         t.type("\x03");
-        ASSERT_TRUE(t.wait_for("\r\n" + place.shown() + ">")) << c.name << ": " << t.seen();
+        ASSERT_TRUE(t.wait_for_prompt("\r\n" + place.shown() + ">")) << c.name << ": " << t.seen();
         t.type("echo back\r");
-        ASSERT_TRUE(t.wait_for("\r\nback\r\n\r\n" + place.shown() + ">")) << c.name << ": " << t.seen();
+        ASSERT_TRUE(t.wait_for_prompt("\r\nback\r\n\r\n" + place.shown() + ">")) << c.name << ": " << t.seen();
         t.type("exit\r");
         EXPECT_NE(t.status(), -1);
         EXPECT_EQ(t.seen().find("never"), std::string::npos) << c.name;
