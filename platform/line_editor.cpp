@@ -283,7 +283,7 @@ void edit_keep_history(std::string_view name) {
     e.history_path = directory + "/" + std::string(name);
     std::vector<std::string> lines = read_lines(e.history_path);
     e.history_file_lines = lines.size();
-    if (lines.size() > HISTORY_LINES) cut_history(e, lines);
+    if (lines.size() >= HISTORY_LINES + HISTORY_SLACK) cut_history(e, lines);
     HistEvent event;
     std::size_t first = lines.size() > HISTORY_LINES ? lines.size() - HISTORY_LINES : 0;
     for (std::size_t i = first; i < lines.size(); ++i) history(e.history, &event, H_ENTER, lines[i].c_str());
