@@ -7,9 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include <histedit.h>
 
@@ -103,6 +101,13 @@ Editor& editor() {
         Editor made;
         made.line = el_init("doscmd", stdin, stdout, stderr);
         made.history = history_init();
+        if (!made.line || !made.history) {
+            if (made.line) el_end(made.line);
+            if (made.history) history_end(made.history);
+            made.line = nullptr;
+            made.history = nullptr;
+            return made;
+        }
         HistEvent event;
         history(made.history, &event, H_SETSIZE, static_cast<int>(HISTORY_LINES));
         el_set(made.line, EL_EDITOR, "emacs");
@@ -234,10 +239,23 @@ void keep_line(Editor& e, const std::string& text) {
         cut_history(e, read_lines(e.history_path));
 }
 
+// Without an editor: the prompt, and a line read as it comes.
+std::optional<std::string> plain_line(const std::string& prompt) {
+    write_standard_output(prompt);
+    flush_standard_output();
+    std::string text;
+    char c;
+    ssize_t got;
+    while ((got = read(0, &c, 1)) == 1 && c != '\n') text += c;
+    if (got != 1 && text.empty()) return std::nullopt;
+    return text;
+}
+
 }  // namespace
 
 std::optional<std::string> edit_line(const std::string& prompt) {
     Editor& e = editor();
+    if (!e.line) return plain_line(prompt);
     // The lines before the last go out as they are; the editor shows the
     // last and shows it again when it must.
     std::size_t last = prompt.rfind('\n');
@@ -277,7 +295,7 @@ std::optional<std::string> edit_line(const std::string& prompt) {
 void edit_keep_history(std::string_view name) {
     Editor& e = editor();
     std::string directory = state_directory();
-    if (directory.empty()) return;
+    if (!e.history || directory.empty()) return;
     directory += "/dostools";
     if (!make_directories(directory)) return;
     e.history_path = directory + "/" + std::string(name);
