@@ -5,6 +5,7 @@
 
 #include "doscmd/commands.h"
 #include "doscmd/line.h"
+#include "doscmd/prompt.h"
 #include "doscmd/run.h"
 #include "platform/ascii.h"
 #include "platform/dos.h"
@@ -51,7 +52,7 @@ void run_batch_line(Session& s, const std::string& line) {
     std::string expanded = expand_batch_line(line, batch.params, batch.shift);
     std::string_view shown = skip_blanks(expanded);
     if (shown.empty()) return;
-    if (s.echo && shown[0] != '@') std::printf("\n%s%.*s\n", prompt_text().c_str(), static_cast<int>(shown.size()), shown.data());
+    if (s.echo && shown[0] != '@') show_command(shown);
     run_line(s, expanded);
 }
 
@@ -177,7 +178,6 @@ int run_batch(Session& s, const std::string& path, std::vector<std::string> para
         return DONE;
     }
     if (s.batches.size() >= MAX_BATCH_DEPTH) return fail("Insufficient memory");
-    bool outermost = s.batches.empty();
     bool echo = s.echo;
     bool jumped = s.jumped;
     s.batches.push_back(std::move(batch));
@@ -191,8 +191,9 @@ int run_batch(Session& s, const std::string& path, std::vector<std::string> para
         status = s.status;
     }
     if (s.batches.size() == level) s.batches.pop_back();
-    // The echo state belongs to the batch files; the prompt gets its own back.
-    if (outermost) s.echo = echo;
+    // The caller, a batch file or the prompt, gets its echo state back; a
+    // chained batch file went on in this one's state.
+    s.echo = echo;
     s.jumped = jumped;
     return status;
 }
@@ -222,13 +223,7 @@ int command_for(Session& s, std::string_view args) {
     if (s.in_for) return fail("FOR cannot be nested");
 
     std::vector<std::string> values;
-    std::string item;
-    for (std::size_t i = 0; i <= set.size(); ++i) {
-        if (i < set.size() && !is_blank(set[i]) && set[i] != ',' && set[i] != ';' && set[i] != '=') {
-            item += set[i];
-            continue;
-        }
-        if (item.empty()) continue;
+    for (const std::string& item : split_parameters(set)) {
         if (dos_has_wildcards(item)) {
             std::size_t slash = item.find_last_of("/\\:");
             std::string directory = slash == std::string::npos ? "" : item.substr(0, slash + 1);
@@ -236,7 +231,6 @@ int command_for(Session& s, std::string_view args) {
         } else {
             values.push_back(item);
         }
-        item.clear();
     }
 
     int status = DONE;
@@ -252,8 +246,17 @@ int command_for(Session& s, std::string_view args) {
                 line += command[i];
             }
         }
-        status = run_command(s, line);
-        if (s.exit || s.jumped) break;
+        // Each command shows behind the prompt while ECHO is on, as a batch
+        // line does; an '@' in front keeps it from being shown.
+        std::string_view text = skip_blanks(line);
+        if (!text.empty() && text[0] == '@') {
+            while (!text.empty() && text[0] == '@') text = skip_blanks(text.substr(1));
+        } else if (s.echo && !text.empty()) {
+            show_command(text);
+        }
+        status = run_command(s, text);
+        if (status < BREAK && dos_break_pending()) status = BREAK;
+        if (s.exit || s.jumped || status >= BREAK) break;
     }
     s.in_for = false;
     return status;

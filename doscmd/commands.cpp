@@ -8,10 +8,10 @@
 
 #include "doscmd/batch.h"
 #include "doscmd/line.h"
+#include "doscmd/prompt.h"
 #include "platform/ascii.h"
 #include "platform/dos.h"
 #include "platform/failures.h"
-#include "platform/help.h"
 #include "platform/pc.h"
 #include "platform/program_search.h"
 #include "platform/type.h"
@@ -20,26 +20,25 @@ namespace {
 
 void print(std::string_view text) { write_standard_output(text); }
 
-// ECHO.: with a delimiter right behind the name, the rest is the text as it
-// stands, even when empty or ON; else ON, OFF, the text, or the state.
+// ECHO's text is everything behind the one character that ends its name.
+// When that is a blank, nothing but blanks behind it asks for the state, and
+// ON or OFF (blanks around them aside) set it; ECHO. (or , ; = / \ +) prints
+// the text as it stands, even when empty or ON.
 int command_echo(Session& s, std::string_view args) {
-    if (!args.empty() && !is_blank(args[0])) {
-        print(args.substr(1));
-        print("\n");
-        return DONE;
+    if (args.empty() || is_blank(args[0])) {
+        std::string_view text = skip_blanks(args);
+        std::string_view word = text.substr(0, text.find_last_not_of(" \t") + 1);
+        if (text.empty()) {
+            print(s.echo ? "ECHO is on\n" : "ECHO is off\n");
+            return DONE;
+        }
+        if (same_name(word, "on") || same_name(word, "off")) {
+            s.echo = same_name(word, "on");
+            return DONE;
+        }
     }
-    std::string_view text = skip_blanks(args);
-    std::string_view word = text.substr(0, text.find_last_not_of(" \t") + 1);
-    if (text.empty())
-        print(s.echo ? "ECHO is on\n" : "ECHO is off\n");
-    else if (same_name(word, "on"))
-        s.echo = true;
-    else if (same_name(word, "off"))
-        s.echo = false;
-    else {
-        print(text);
-        print("\n");
-    }
+    print(args.substr(1));
+    print("\n");
     return DONE;
 }
 
@@ -51,8 +50,7 @@ int command_cls(Session&, std::string_view) {
 }
 
 int command_ver(Session&, std::string_view) {
-    std::string_view version = dostools_version();
-    std::printf("\ndoscmd version %.*s (DOS 3.30 commands)\n", static_cast<int>(version.size()), version.data());
+    print("\n" + version_text() + "\n");
     return DONE;
 }
 
@@ -74,7 +72,8 @@ int command_exit(Session& s, std::string_view) {
 }
 
 // SET NAME=value: the name as written in capitals (blanks included, as in
-// DOS), the value as written; an empty value removes the name.
+// DOS), the value as written; an empty value removes the name. One '=' only,
+// as DOS takes it (PROMPT's $q stands for the second).
 int command_set(Session&, std::string_view args) {
     std::string_view text = skip_blanks(args);
     if (text.empty()) {
@@ -85,7 +84,8 @@ int command_set(Session&, std::string_view args) {
         return DONE;
     }
     std::size_t equals = text.find('=');
-    if (equals == std::string_view::npos || equals == 0) return fail("Syntax error");
+    if (equals == std::string_view::npos || equals == 0 || text.find('=', equals + 1) != std::string_view::npos)
+        return fail("Syntax error");
     std::string name(text.substr(0, equals));
     for (char& c : name) c = ascii_upper(c);
     dos_set_environment(name, text.substr(equals + 1));
@@ -182,7 +182,7 @@ const Internal INTERNALS[] = {
     {"erase", command_del},   {"ren", command_ren},     {"rename", command_ren},  {"dir", command_dir},
     {"cd", command_cd},       {"chdir", command_cd},    {"md", command_md},       {"mkdir", command_md},
     {"rd", command_rd},       {"rmdir", command_rd},    {"goto", command_goto},   {"if", command_if},
-    {"for", command_for},     {"shift", command_shift}, {"call", command_call},
+    {"for", command_for},     {"shift", command_shift}, {"call", command_call},   {"prompt", command_prompt},
 };
 
 // The internal command a text begins with: its letters, in either case,
@@ -222,7 +222,9 @@ int change_drive(Session& s, char letter) {
 int run_program(Session& s, std::string_view name, std::string_view rest, bool call) {
     std::optional<ProgramFile> file = find_program_file(name, dos_getenv("PATH"));
     if (!file) return fail("Bad command or file name");
-    std::vector<std::string> words = split_words(rest);
+    // A program gets the words of the line; a batch file splits its
+    // parameters as DOS does.
+    std::vector<std::string> words = file->kind == PROGRAM_BATCH ? split_parameters(rest) : split_words(rest);
     words.insert(words.begin(), std::string(name));
     if (file->kind == PROGRAM_BATCH) return run_batch(s, file->path, std::move(words), call);
     int word = dos_exec(file->path, words, dos_environment());
@@ -262,8 +264,6 @@ const char* write_failure(int error_number) {
         return "File creation error";
     }
 }
-
-std::string prompt_text() { return dos_display_path(dos_current_directory()) + ">"; }
 
 int run_command(Session& s, std::string_view text, bool call) {
     text = skip_blanks(text);

@@ -26,9 +26,6 @@ int fail(std::string_view message);
 // DOS's message for a file that could not be created or written, by errno.
 const char* write_failure(int error_number);
 
-// The prompt: the current directory as DOS shows it, and ">".
-std::string prompt_text();
-
 // One line of standard input, read byte by byte so that nothing behind it is
 // taken from a program that reads on: carriage returns dropped, Ctrl-Z ends
 // the input. nullopt at the end of the input.

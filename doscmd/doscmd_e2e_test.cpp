@@ -61,6 +61,15 @@ public:
         return testing_support::run(testing_support::bin_path("doscmd"), args, options, "doscmd");
     }
 
+    // make in the work directory, without COMSPEC: its DOS commands and
+    // batch files go to the doscmd beside it.
+    RunResult make(const std::vector<std::string>& args) const {
+        RunOptions options;
+        options.cwd = work_.path();
+        options.env = {"PATH=" + path(), "HOME=/tmp", "LANG=C", "TZ=UTC"};
+        return testing_support::run(testing_support::bin_path("make"), args, options, "make");
+    }
+
     std::string path() const { return tools_.file("bin") + ":/usr/bin:/bin"; }
 
     // The work directory as DOS shows it.
@@ -109,6 +118,9 @@ struct Case {
 
 std::vector<std::string> c(const char* line) { return {"-c", line}; }
 
+// A batch file that shows its name and first five parameters.
+constexpr const char* SHOW_PARAMETERS = "@echo [%0][%1][%2][%3][%4][%5]\n";
+
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 void check(const Case& c) {
@@ -132,7 +144,17 @@ const Case SIMPLE[] = {
     {"echo_dot", {}, c("echo."), "", "\n", 0, nullptr},
     {"echo_dot_text", {}, c("ECHO.on"), "", "on\n", 0, nullptr},
     {"echo_off_then_state", {}, {}, "echo off\necho\n", "ECHO is off\n", 0, nullptr},
-    {"echo_leading_blanks_dropped", {}, c("echo    x  "), "", "x  \n", 0, nullptr},
+    // The text is everything behind the one character that ends ECHO's name.
+    {"echo_keeps_blanks_behind_the_first", {}, c("echo    x  "), "", "   x  \n", 0, nullptr},
+    {"echo_tab_is_a_blank", {}, c("echo\t\tx"), "", "\tx\n", 0, nullptr},
+    {"echo_blanks_alone_ask_the_state", {}, c("echo   \t"), "", "ECHO is on\n", 0, nullptr},
+    {"echo_on_off_among_blanks", {}, {}, "echo   off  \necho\nECHO On\necho\n", "ECHO is off\nECHO is on\n", 0,
+     nullptr},
+    {"echo_on_with_more_is_text", {}, c("echo on now"), "", "on now\n", 0, nullptr},
+    {"echo_other_delimiters", {}, {}, "echo,\necho,x\necho;  y\necho=z\necho/w\necho\\v\necho+u\n",
+     "\nx\n  y\nz\nw\nv\nu\n", 0, nullptr},
+    {"echo_dot_off_is_text", {}, {}, "echo.off\necho\n", "off\nECHO is on\n", 0, nullptr},
+    {"echo_blank_then_dot", {}, c("echo .x"), "", ".x\n", 0, nullptr},
     {"echo_nothing_special", {}, c("echo a;b & \"q r\" $x * %PATH%"), "", "a;b & \"q r\" $x * %PATH%\n", 0, nullptr},
     {"switch_forms", {}, {"/C", "echo", "a", " b"}, "", "a  b\n", 0, nullptr},
     {"switch_upper_dash", {}, {"-C", "echo x"}, "", "x\n", 0, nullptr},
@@ -150,6 +172,9 @@ const Case SIMPLE[] = {
     {"goto_outside_batch", {}, c("goto x"), "", "", 0, nullptr},
     {"set_and_use", {}, {}, "set Greeting=hi there \nset greeting\nargs %GREETING%\nset\n",
      "Syntax error\n[%GREETING%]\nPATH=@PATH@\nHOME=/tmp\nLANG=C\nTZ=UTC\nGREETING=hi there \n", 0, nullptr},
+    {"set_one_equals_sign_only", {}, {}, "set a=1\nset a=b=c\nset b==\nset =x\nset\n",
+     "Syntax error\nSyntax error\nSyntax error\nPATH=@PATH@\nHOME=/tmp\nLANG=C\nTZ=UTC\nA=1\n", 0, nullptr},
+    {"set_syntax_error_status", {}, c("set a=b=c"), "", "Syntax error\n", 1, nullptr},
     {"set_remove", {}, {}, "set a=1\nset A=\nset\n", "PATH=@PATH@\nHOME=/tmp\nLANG=C\nTZ=UTC\n", 0, nullptr},
     {"path_show_set_clear", {}, {}, "path\npath=a;b\npath\npath ;\npath\n", "PATH=@PATH@\nPATH=a;b\nNo Path\n", 0, nullptr},
     {"exit_ends_with_last_status", {}, {}, "fail 5\nexit\necho never\n", "", 5, nullptr},
@@ -165,7 +190,11 @@ const Case FILES[] = {
      c("del *.obj"), "", "", 0, "c.c=3\nkeep.obj.bak=4\n"},
     {"del_question_mark", {{"a.c", "1"}, {"ab.c", "2"}, {"abc.c", "3"}}, c("erase a?.c"), "", "", 0, "abc.c=3\n"},
     {"del_no_extension", {{"makefile", "1"}, {"x.c", "2"}}, c("del *."), "", "", 0, "x.c=2\n"},
-    {"del_nothing_found", {{"x.c", "2"}}, c("del *.obj"), "", "File not found\n", 1, nullptr},
+    // Nothing to delete is no failure, as DOS makefiles expect; the rest is deleted.
+    {"del_nothing_found", {{"x.c", "2"}}, c("del *.obj"), "", "File not found\n", 0, nullptr},
+    {"erase_nothing_found", {}, c("erase nothere.obj"), "", "File not found\n", 0, nullptr},
+    {"del_nothing_then_a_file", {{"x.c", "2"}}, {}, "del none.c\nfail 0\ndel x.c\nfail 4\ndel none.c\n",
+     "File not found\nFile not found\n", 0, ""},
     {"del_no_argument", {}, c("del"), "", "Required parameter missing\n", 1, nullptr},
     {"del_all_answered_yes", {{"a.c", "1"}, {".hidden", "h"}, {"sub/", ""}}, c("del *.*"), "y\n",
      "Are you sure (Y/N)?y\n", 0, ".hidden=h\nsub/\n"},
@@ -177,7 +206,7 @@ const Case FILES[] = {
      "Are you sure (Y/N)?y\n", 0, "b.c=2\nsub/\n"},
     {"del_answer_through_a_pipe", {{"a.c", "1"}}, c("echo y| del *.*"), "", "Are you sure (Y/N)?y\n", 0, ""},
     {"del_several_and_exact_long_name", {{"a.c", "1"}, {"CMakeLists.txt", "2"}, {"b.c", "3"}},
-     c("del A.C cmakelists.TXT CMakeLists.txt"), "", "File not found\n", 1, "b.c=3\n"},
+     c("del A.C cmakelists.TXT CMakeLists.txt"), "", "File not found\n", 0, "b.c=3\n"},
     // COPY.
     {"copy_one_file", {{"a.c", "abc"}}, c("copy a.c B.C"), "", "        1 File(s) copied\n", 0, "B.C=abc\na.c=abc\n"},
     {"copy_replaces_by_dos_name", {{"a.c", "new"}, {"B.C", "old"}}, c("copy a.c b.c"), "",
@@ -284,6 +313,22 @@ const Case BATCH[] = {
      {"t.bat", "one", "two"}, "", "t.bat one two \none two  \n[]\n", 0, nullptr},
     {"percent_and_environment", {{"t.bat", "@echo off\nset v=1\necho %v% %%v%% 100%% %NOSUCH%.\n"}}, {"t.bat"}, "",
      "1 %v% 100% .\n", 0, nullptr},
+    // Parameters split at blanks, tabs, ',', ';' and '=', however the batch file starts.
+    {"parameters_split_by_call", {{"t.bat", "@echo off\ncall sub a,b;c=d\n"}, {"sub.bat", SHOW_PARAMETERS}}, {"t.bat"},
+     "", "[sub][a][b][c][d][]\n", 0, nullptr},
+    {"parameters_split_at_the_prompt", {{"sub.bat", SHOW_PARAMETERS}}, {}, "sub a,b;c=d\n", "[sub][a][b][c][d][]\n", 0,
+     nullptr},
+    {"parameters_split_with_c", {{"sub.bat", SHOW_PARAMETERS}}, c("SUB ,a,,b ;=c\t d="), "", "[SUB][a][b][c][d][]\n", 0,
+     nullptr},
+    {"parameters_split_as_arguments", {{"sub.bat", SHOW_PARAMETERS}}, {"sub.bat", "a,b;c=d"}, "",
+     "[sub.bat][a][b][c][d][]\n", 0, nullptr},
+    {"parameters_split_in_arguments_with_blanks", {{"sub.bat", SHOW_PARAMETERS}}, {"sub", "a", " b\tc "}, "",
+     "[sub][a][b][c][][]\n", 0, nullptr},
+    {"parameters_keep_quotes_and_other_signs", {{"sub.bat", SHOW_PARAMETERS}}, c("sub \"x y\" a+b/c"), "",
+     "[sub][\"x][y\"][a+b/c][][]\n", 0, nullptr},
+    {"parameters_shift_after_the_split", {{"sub.bat", "@shift\n@echo [%0][%1][%2]\n"}}, c("sub a;b,c"), "", "[a][b][c]\n",
+     0, nullptr},
+    {"parameters_passed_on_to_a_program", {{"sub.bat", "@args %1 %2\n"}}, c("sub a,b c;d"), "", "[a][b]\n", 0, nullptr},
     {"found_by_search_without_extension", {{"t.bat", "@echo in t %1\n"}}, c("T x"), "", "in t x\n", 0, nullptr},
     {"named_without_extension", {{"t.bat", "@echo in t %1\n"}}, {"t", "y"}, "", "in t y\n", 0, nullptr},
     {"missing_batch_file", {}, {"nosuch.bat"}, "", "Bad command or file name\n", 1, nullptr},
@@ -307,13 +352,41 @@ const Case BATCH[] = {
     {"for_over_files_and_words", {{"t.bat", "@echo off\nfor %%f in (*.c sub\\*.h word) do echo [%%f]\n"},
                                   {"b.c", ""}, {"a.c", ""}, {"sub/x.h", ""}},
      {"t.bat"}, "", "[a.c]\n[b.c]\n[sub\\x.h]\n[word]\n", 0, nullptr},
-    {"for_at_the_prompt", {}, c("for %x in (1,2;3) do echo %x"), "", "1\n2\n3\n", 0, nullptr},
-    {"for_cannot_be_nested", {}, c("for %x in (1) do for %y in (2) do echo %y"), "", "FOR cannot be nested\n", 1,
-     nullptr},
+    {"for_at_the_prompt", {}, c("for %x in (1,2;3) do echo %x"), "",
+     "\n@DIR@>echo 1\n1\n\n@DIR@>echo 2\n2\n\n@DIR@>echo 3\n3\n", 0, nullptr},
+    // With ECHO on, FOR shows each command it runs behind the prompt.
+    {"for_shows_what_it_runs", {{"t.bat", "for %%f in (a b) do echo %%f\n"}}, {"t.bat"}, "",
+     "\n@DIR@>for %f in (a b) do echo %f\n\n@DIR@>echo a\na\n\n@DIR@>echo b\nb\n", 0, nullptr},
+    {"for_at_sign_keeps_a_command_unshown", {}, c("for %x in (a b) do @ echo %x"), "", "a\nb\n", 0, nullptr},
+    {"for_shows_by_the_echo_state_of_each_command", {}, {}, "for %x in (off x) do echo %x\n",
+     "\n@DIR@>echo off\nx\n", 0, nullptr},
+    {"for_shows_the_prompt_set", {{"t.bat", "@prompt $g\n@for %%f in (*.c) do rem %%f\n"}, {"a.c", ""}}, {"t.bat"},
+     "", "\n>rem a.c\n", 0, nullptr},
+    {"for_cannot_be_nested", {}, c("for %x in (1) do for %y in (2) do echo %y"), "",
+     "\n@DIR@>for %y in (2) do echo %y\nFOR cannot be nested\n", 1, nullptr},
     {"for_syntax", {}, c("for %x in 1 do echo"), "", "Syntax error\n", 1, nullptr},
     {"call_returns_chain_does_not", {{"a.bat", "@echo off\ncall b.bat x\necho back\nb y\necho never\n"},
                                      {"b.bat", "echo in b %1\n"}},
      {"a.bat"}, "", "in b x\nback\nin b y\n", 0, nullptr},
+    {"call_gives_the_echo_state_back", {{"a.bat", "echo on\ncall sub\necho after\n"}, {"sub.bat", "@echo off\necho in\n"}},
+     {"a.bat"}, "", "\n@DIR@>echo on\n\n@DIR@>call sub\nin\n\n@DIR@>echo after\nafter\n", 0, nullptr},
+    {"call_gives_echo_off_back", {{"a.bat", "@echo off\ncall sub\necho after\n"}, {"sub.bat", "echo on\necho in\n"}},
+     {"a.bat"}, "", "\n@DIR@>echo in\nin\nafter\n", 0, nullptr},
+    {"chain_keeps_the_echo_state", {{"a.bat", "@echo off\ncall b\necho after\n"}, {"b.bat", "@echo on\nc\n"},
+                                    {"c.bat", "echo in c\n"}},
+     {"a.bat"}, "", "\n@DIR@>c\n\n@DIR@>echo in c\nin c\nafter\n", 0, nullptr},
+    // PROMPT sets the prompt shown before each line.
+    {"prompt_shown_with_batch_lines", {{"t.bat", "prompt $n$g\necho hi\n"}}, {"t.bat"}, "",
+     "\n@DIR@>prompt $n$g\n\nC>echo hi\nhi\n", 0, nullptr},
+    {"prompt_alone_gives_the_default_back", {{"t.bat", "prompt [$P]\nprompt\necho x\n"}}, {"t.bat"}, "",
+     "\n@DIR@>prompt [$P]\n\n[@DIR@]prompt\n\n@DIR@>echo x\nx\n", 0, nullptr},
+    {"prompt_codes", {{"t.bat", "@prompt $l$b$q$$$g$x$\nrem\n@prompt a$_b$hc$e[m \nrem\n"}}, {"t.bat"}, "",
+     "\n<|=$>rem\n\na\nb\b \bc\x1b[m rem\n", 0, nullptr},
+    {"prompt_kept_in_the_environment", {}, {}, "prompt=$n$q\nset\n",
+     "PATH=@PATH@\nHOME=/tmp\nLANG=C\nTZ=UTC\nPROMPT=$n$q\n", 0, nullptr},
+    {"prompt_set_by_set", {{"t.bat", "@set prompt=$n:\necho x\n"}}, {"t.bat"}, "", "\nC:echo x\nx\n", 0, nullptr},
+    {"prompt_equals_sign_is_a_syntax_error", {}, {}, "prompt a=b\nprompt $q\nset\n",
+     "Syntax error\nPATH=@PATH@\nHOME=/tmp\nLANG=C\nTZ=UTC\nPROMPT=$q\n", 0, nullptr},
     {"echo_state_returns_after_the_batch", {{"t.bat", "@echo off\n"}}, {}, "t\necho\n", "ECHO is on\n", 0, nullptr},
     {"batch_status_is_the_last_command", {{"t.bat", "@fail 7\n"}}, {"t.bat"}, "", "", 7, nullptr},
     {"exit_in_a_batch_ends_everything", {{"t.bat", "@echo off\nfail 6\nexit\necho never\n"}}, {}, "t\necho never\n",
@@ -324,6 +397,55 @@ const Case BATCH[] = {
     {"recursion_is_bounded", {{"t.bat", "@call t.bat\n"}}, {"t.bat"}, "", "Insufficient memory\n", 1, nullptr},
 };
 INSTANTIATE_TEST_SUITE_P(Batch, Commands, ::testing::ValuesIn(BATCH), case_name);
+
+// A build goes on past a DEL of nothing, as DOS makefiles expect (a
+// response file deleted before it is written again, "clean" twice), and
+// stops at the commands that fail.
+TEST(ThroughMake, WhatStopsABuild) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> files;
+        const char* makefile;
+        const char* out;
+        int status;
+    } cases[] = {
+        {"del_of_nothing", {}, "all:\n\tdel nothere.obj\n\techo after\n",
+         "    del nothere.obj\nFile not found\n    echo after\nafter\n", 0},
+        {"response_file_again", {}, "all:\n\tdel link.rsp\n\techo a.obj>>link.rsp\n\ttype link.rsp\n",
+         "    del link.rsp\nFile not found\n    echo a.obj>>link.rsp\n    type link.rsp\na.obj\n", 0},
+        {"clean_twice", {}, "clean:\n\tdel *.obj\n\terase *.exe\n",
+         "    del *.obj\nFile not found\n    erase *.exe\nFile not found\n", 0},
+        {"ren_onto_an_existing_name", {{"a.c", "1"}, {"b.c", "2"}}, "all:\n\tren a.c b.c\n\techo after\n",
+         "    ren a.c b.c\nDuplicate file name or File not found\nexit code 1\n", 1},
+        {"copy_of_nothing", {}, "all:\n\tcopy none.c x.c\n\techo after\n",
+         "    copy none.c x.c\nFile not found\n        0 File(s) copied\nexit code 1\n", 1},
+        {"batch_parameters", {{"sub.bat", SHOW_PARAMETERS}}, "all:\n\tsub a,b;c=d\n",
+         "    sub a,b;c=d\n[sub][a][b][c][d][]\n", 0},
+        {"dir_of_nothing", {}, "all:\n\t@dir *.obj\n\techo after\n",
+         "\n Volume in drive C has no label\n Directory of  @DIR@\n\nFile not found\nexit code 1\n", 1},
+    };
+    for (const auto& c : cases) {
+        Dos dos;
+        dos.add(c.files);
+        dos.add({{"makefile", c.makefile}});
+        RunResult r = dos.make({});
+        EXPECT_EQ(r.out, dos.expand(c.out)) << c.name;
+        EXPECT_EQ(r.err, "") << c.name;
+        EXPECT_EQ(r.status, c.status) << c.name;
+    }
+}
+
+// PROMPT comes from the environment doscmd starts with, as the programs it
+// starts get it; $d and $t show the date and time as DATE and TIME do.
+TEST(Prompt, InheritedAndTheClock) {
+    Dos dos;
+    dos.add({{"t.bat", "echo x\n@prompt $d$_$t$g\nrem\n"}});
+    RunResult r = dos.run({"t.bat"}, "", {"PROMPT=[$n]"});
+    EXPECT_TRUE(std::regex_match(r.out, std::regex("\n\\[C\\]echo x\nx\n\n(Sun|Mon|Tue|Wed|Thu|Fri|Sat) [ 1][0-9]-[0-3][0-9]-"
+                                                   "20[0-9][0-9]\n[ 12][0-9]:[0-5][0-9]:[0-6][0-9]\\.[0-9][0-9]>rem\n")))
+        << r.out;
+    EXPECT_EQ(r.status, 0);
+}
 
 // The free space changes from run to run: DIR's last line is compared
 // without it.
@@ -423,6 +545,28 @@ TEST(Signals, TerminationIsPassedOnAndEndsTheRun) {
     waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
     EXPECT_EQ(dos.work().read("log"), "got TERM\n");
+}
+
+// SIGINT to a doscmd that runs a batch file ends it by SIGINT, whether it
+// comes while the batch file loops or while a program of it runs (which
+// goes on to its end here, as the break was doscmd's alone).
+TEST(Signals, ABreakEndsABatchLoop) {
+    for (const char* loop : {":top\ngoto top\n", ":top\nslow\ngoto top\n"}) {
+        Dos dos;
+        dos.work().write_executable("slow", "#!/bin/sh\nsleep 0.1\n");
+        dos.add({{"t.bat", std::string("@echo off\necho x >started\n") + loop + "echo never\n"}});
+        RunOptions options;
+        options.cwd = dos.work().path();
+        options.env = {"PATH=" + dos.path(), "HOME=/tmp", "LANG=C"};
+        options.timeout_seconds = 20;
+        testing_support::GroupRun run(testing_support::bin_path("doscmd"), {"t.bat"}, options, "doscmd");
+        for (int i = 0; i < 3000 && !dos.work().exists("started"); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        kill(run.pid(), SIGINT);
+        EXPECT_EQ(run.finish(), 128 + SIGINT) << loop;
+        EXPECT_EQ(run.out(), "") << loop;
+    }
 }
 
 // A file without write permission is read-only to DOS: DEL leaves it.

@@ -51,7 +51,12 @@ int delete_matches(const std::string& spec) {
     std::string pattern = all_files_of(spec);
     if (matches_everything(pattern) && !ask_yes_no("Are you sure (Y/N)?")) return DONE;
     std::vector<DosFound> found = dos_find_all(pattern, false, true);
-    if (found.empty()) return fail("File not found");
+    // Nothing to delete is the state wanted: makefiles delete what may not
+    // be there (a response file before writing it again, "clean" twice).
+    if (found.empty()) {
+        fail("File not found");
+        return DONE;
+    }
     int status = DONE;
     // A file without write permission is read-only, which DOS does not delete.
     for (const DosFound& f : found)

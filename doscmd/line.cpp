@@ -45,6 +45,20 @@ bool is_remark(std::string_view text) {
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
+bool is_delimiter(char c) { return is_blank(c) || c == ',' || c == ';' || c == '='; }
+
+std::vector<std::string> split_parameters(std::string_view text) {
+    std::vector<std::string> words;
+    std::size_t i = 0;
+    while (true) {
+        while (i < text.size() && is_delimiter(text[i])) ++i;
+        if (i == text.size()) return words;
+        std::size_t start = i;
+        while (i < text.size() && !is_delimiter(text[i])) ++i;
+        words.emplace_back(text.substr(start, i - start));
+    }
+}
+
 std::string_view skip_blanks(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size() && is_blank(text[i])) ++i;

@@ -28,6 +28,13 @@ CommandLine parse_line(std::string_view line);
 // True for the blanks that separate words: space and tab.
 bool is_blank(char c);
 
+// True for the characters that separate a batch file's parameters, and
+// that ECHO, PROMPT and FOR's set skip: blanks, ',', ';' and '='.
+bool is_delimiter(char c);
+
+// The parameters of a batch file in a text: the stretches between delimiters.
+std::vector<std::string> split_parameters(std::string_view text);
+
 // The text without its leading blanks.
 std::string_view skip_blanks(std::string_view text);
 

@@ -54,12 +54,15 @@ TEST(ParseLine, RedirectionsAnywherePipesAndNothingElseSpecial) {
     }
 }
 
-TEST(ParseLine, WordsSplitAtBlanksOnly) {
+TEST(ParseLine, WordsSplitAtBlanksParametersAtDelimiters) {
     EXPECT_EQ(split_words("  a\tb;c  \"d e\" "), (std::vector<std::string>{"a", "b;c", "\"d", "e\""}));
     EXPECT_EQ(split_words(""), std::vector<std::string>{});
     FirstWord w = first_word("  copy a b");
     EXPECT_EQ(w.word, "copy");
     EXPECT_EQ(w.rest, " a b");
+    EXPECT_EQ(split_parameters(" a,b;c=d\te ,;= f"), (std::vector<std::string>{"a", "b", "c", "d", "e", "f"}));
+    EXPECT_EQ(split_parameters(",;= \t"), std::vector<std::string>{});
+    EXPECT_EQ(split_parameters("\"x y\" a+b/c.d"), (std::vector<std::string>{"\"x", "y\"", "a+b/c.d"}));
     EXPECT_TRUE(same_name("Echo", "eCHO"));
     EXPECT_FALSE(same_name("echo", "echo."));
 }

@@ -7,6 +7,7 @@
 #include "doscmd/batch.h"
 #include "doscmd/commands.h"
 #include "doscmd/line.h"
+#include "doscmd/prompt.h"
 #include "doscmd/run.h"
 #include "platform/dos.h"
 #include "platform/failures.h"
@@ -36,7 +37,11 @@ std::string prompt(const Session& s, bool first) {
 // Lines from the terminal, with editing and history, or from standard input.
 void run_prompt(Session& s) {
     s.interactive = dos_is_terminal(0);
-    if (s.interactive) dos_survive_break();
+    if (s.interactive) {
+        dos_survive_break();
+        edit_keep_history("doscmd_history");
+        edit_complete_with(complete_name, COMPLETION_BREAKS);
+    }
     bool first = true;
     while (!s.exit) {
         std::optional<std::string> line;
@@ -50,7 +55,9 @@ void run_prompt(Session& s) {
         }
         if (!line) break;
         first = false;
-        // Labels and % stay as written at the prompt, as on DOS.
+        // Labels and % stay as written at the prompt, as on DOS. A break
+        // that came before belongs to what it broke.
+        dos_clear_break();
         if (!skip_blanks(*line).starts_with(':')) run_line(s, *line);
     }
 }
@@ -60,7 +67,12 @@ int run_batch_file(Session& s, const std::vector<std::string>& args) {
     std::optional<std::string> path = dos_lookup(name);
     if (!path && name.find('.', name.find_last_of("/\\:") + 1) == std::string::npos) path = dos_lookup(name + ".bat");
     if (!path) return fail("Bad command or file name");
-    return run_batch(s, *path, std::vector<std::string>(args.begin() + 1, args.end()), false);
+    // The arguments as the tail of a command line, split as DOS splits it.
+    std::string tail;
+    for (std::size_t i = 2; i < args.size(); ++i) tail += " " + args[i];
+    std::vector<std::string> params = split_parameters(tail);
+    params.insert(params.begin(), name);
+    return run_batch(s, *path, std::move(params), false);
 }
 
 }  // namespace

@@ -88,6 +88,9 @@ int run_line(Session& s, std::string_view line) {
         status = dos_pipeline(parsed.pipeline.size(),
                               [&](std::size_t i) { return run_redirected(s, parsed.pipeline[i]); });
     if (status == -1) status = fail("Intermediate file error during pipe");
+    // A break ends the batch files even when the program it reached went on,
+    // or when none ran.
+    if (status < BREAK && !s.batches.empty() && dos_break_pending()) status = BREAK;
     s.status = status;
     flush_standard_output();
     if (status >= BREAK) {

@@ -1,6 +1,7 @@
 // Bytes as a batch file, read as doscmd reads one: split into DOS text
-// lines, each expanded with parameters and parsed into its pipeline, and
-// labels looked up. Checks what the parse promises about its parts.
+// lines, each expanded with parameters and parsed into its pipeline, split
+// into parameters and shown as a prompt, and labels looked up. Checks what the parse promises about its parts.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -10,12 +11,15 @@
 
 #include "doscmd/batch.h"
 #include "doscmd/line.h"
+#include "doscmd/prompt.h"
 
 namespace {
 
 void require(bool condition) {
     if (!condition) std::abort();
 }
+
+const PromptFacts FACTS{"C:\\WORK", {1988, 1, 5, 2, 9, 5, 41, 27}, "doscmd version 1 (DOS 3.30 commands)"};
 
 bool clean_file_name(const std::string& name) {
     return name.find_first_of(" \t<>|") == std::string::npos;
@@ -46,6 +50,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                         require(!word.empty() && word.find_first_of(" \t") == std::string::npos);
                 }
                 require(kept <= text.size());
+                // Parameters: the bytes between delimiters, none lost, none empty.
+                std::string joined;
+                for (const std::string& param : split_parameters(text)) {
+                    require(!param.empty() && std::none_of(param.begin(), param.end(), is_delimiter));
+                    joined += param;
+                }
+                std::string undelimited(text);
+                std::erase_if(undelimited, is_delimiter);
+                require(joined == undelimited);
+                // A prompt without '$' is itself.
+                std::string prompt = expand_prompt(text, FACTS);
+                require(text.find('$') != std::string_view::npos || prompt == text);
             }
             find_label(lines, line);
         }

@@ -234,6 +234,20 @@ int dos_open_device(DosDevice device, bool for_writing);
 // in local time, seconds halved, clamped to 1980-01-01 .. 2043-12-31 23:59:58.
 void dos_time_words(std::int64_t mtime, std::uint16_t& time, std::uint16_t& date);
 
+// The date and time now, in local time, as DOS's get-date and get-time
+// services give them.
+struct DosNow {
+    int year;        // e.g. 1988
+    int month;       // 1-12
+    int day;         // 1-31
+    int weekday;     // 0 Sunday ... 6 Saturday
+    int hour;        // 0-23
+    int minute;      // 0-59
+    int second;      // 0-59 (60 in a leap second)
+    int hundredths;  // 0-99
+};
+DosNow dos_now();
+
 // DOS file attribute bits as find-first reports them.
 constexpr std::uint8_t DOS_ATTR_READ_ONLY = 0x01;
 constexpr std::uint8_t DOS_ATTR_HIDDEN = 0x02;
@@ -389,6 +403,12 @@ void dos_catch_break();
 // program's. A SIGINT inherited as ignored stays ignored. SIGCHLD gets its
 // default action.
 void dos_survive_break();
+
+// True when a break (SIGINT) has reached this process since the last
+// dos_clear_break without ending it: after dos_survive_break, or while a
+// program started by dos_exec ran (whether or not it ended the program).
+bool dos_break_pending();
+void dos_clear_break();
 
 // From now on SIGTERM, SIGHUP and SIGQUIT that reach this process while a
 // program started by dos_exec runs are passed on to that program (at other

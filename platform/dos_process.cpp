@@ -62,6 +62,8 @@ volatile sig_atomic_t passed_signal = 0;
 volatile sig_atomic_t break_ends_with_255 = 0;
 // Set by dos_survive_break: a break while no program runs does not end this one.
 volatile sig_atomic_t break_survived = 0;
+// A break came that did not end this process (dos_break_pending).
+volatile sig_atomic_t break_pending = 0;
 pid_t own_pid = 0;
 
 bool programs_running() { return running_count > 0 || starting != 0; }
@@ -80,8 +82,12 @@ bool in_child() { return getpid() != own_pid; }
 void break_handler(int sig) {
     if (in_child()) return take_default_action(sig);
     // While a program runs the break is its own: from the terminal it has
-    // reached the program as well.
-    if (programs_running() || break_survived) return;
+    // reached the program as well. It is noted, for a caller that ends
+    // what it runs on a break whatever the program made of it.
+    if (programs_running() || break_survived) {
+        break_pending = 1;
+        return;
+    }
     if (break_ends_with_255) _exit(255);
     take_default_action(sig);
 }
@@ -495,6 +501,10 @@ void dos_survive_break() {
     break_survived = 1;
     prepare_signals();
 }
+
+bool dos_break_pending() { return break_pending != 0; }
+
+void dos_clear_break() { break_pending = 0; }
 
 void dos_pass_ending_signals() {
     prepare_signals();
