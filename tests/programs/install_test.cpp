@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,12 @@ using testing_support::TempDir;
 bool is_executable_file(const std::string& path) {
     struct stat st {};
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & S_IXUSR);
+}
+
+std::string source_file(const std::string& name) {
+    std::ifstream in(SOURCE_DIR "/" + name, std::ios::binary);
+    EXPECT_TRUE(in) << name;
+    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 RunResult run_tool(const std::string& program, const std::vector<std::string>& args, const std::string& cwd = "") {
@@ -57,6 +65,8 @@ TEST_F(Installed, HoldsEveryProgramAndItsManualPage) {
     }
     EXPECT_TRUE(root_.exists("moved/share/man/man5/bsv.5"));
     EXPECT_TRUE(root_.exists("moved/share/doc/dostools/dos-projects.md"));
+    EXPECT_EQ(root_.read("moved/share/doc/dostools/LICENSE"), source_file("LICENSE"));
+    EXPECT_EQ(root_.read("moved/share/doc/dostools/LICENSE.unifont"), source_file("platform/fonts/LICENSE.unifont"));
 }
 
 TEST_F(Installed, MakeRunsFromTheInstalledTree) {
@@ -97,4 +107,6 @@ TEST(Package, CpackMakesATarballOfTheInstalledTree) {
         EXPECT_NE(list.out.find(top + "bin/" + program + "\n"), std::string::npos) << program;
     EXPECT_NE(list.out.find(top + "share/man/man1/make.1\n"), std::string::npos) << list.out;
     EXPECT_NE(list.out.find(top + "share/man/man5/bsv.5\n"), std::string::npos) << list.out;
+    for (const char* licence : {"LICENSE", "LICENSE.unifont"})
+        EXPECT_NE(list.out.find(top + "share/doc/dostools/" + licence + "\n"), std::string::npos) << list.out;
 }
