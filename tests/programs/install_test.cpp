@@ -211,7 +211,8 @@ class DebianPackage : public ::testing::Test {
 protected:
     void SetUp() override {
         if (shell("command -v dpkg-deb").status != 0) GTEST_SKIP() << "dpkg-deb is not installed";
-        RunResult r = run_tool(CPACK_COMMAND, {"-G", "DEB", "--config", BUILD_DIR "/CPackConfig.cmake", "-B", out_.path()});
+        RunResult r =
+            run_tool(CPACK_COMMAND, {"-G", "DEB", "--config", BUILD_DIR "/CPackConfig.cmake", "-B", out_.path()});
         ASSERT_EQ(r.status, 0) << r.out << r.err;
         RunResult found = shell("ls *.deb", out_.path());
         ASSERT_EQ(found.status, 0) << r.out;
