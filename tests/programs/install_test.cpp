@@ -210,7 +210,8 @@ TEST(Package, CpackMakesATarballOfTheInstalledTree) {
 class DebianPackage : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (shell("command -v dpkg-deb").status != 0) GTEST_SKIP() << "dpkg-deb is not installed";
+        if (shell("command -v dpkg-deb && command -v dpkg-shlibdeps").status != 0)
+            GTEST_SKIP() << "dpkg-deb and dpkg-shlibdeps are not installed (Debian package dpkg-dev)";
         RunResult r =
             run_tool(CPACK_COMMAND, {"-G", "DEB", "--config", BUILD_DIR "/CPackConfig.cmake", "-B", out_.path()});
         ASSERT_EQ(r.status, 0) << r.out << r.err;
