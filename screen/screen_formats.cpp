@@ -125,3 +125,19 @@ ScreenFileKind screen_file_kind(std::span<const std::uint8_t> first_bytes) {
     if (first_bytes.size() >= 4 && ptx_signature_ok(std::span(header).first<4>())) return ScreenFileKind::PACKED_IMAGE;
     return ScreenFileKind::OTHER;
 }
+
+std::size_t place_screen_image(std::span<const std::uint8_t> file_bytes, std::span<std::uint8_t, IMAGE_SIZE> image) {
+    switch (screen_file_kind(file_bytes)) {
+    case ScreenFileKind::SCREEN_DUMP: {
+        std::span<const std::uint8_t> saved = file_bytes.subspan(std::min(file_bytes.size(), DUMP_HEADER_SIZE));
+        saved = saved.first(std::min(saved.size(), IMAGE_SIZE));
+        std::copy(saved.begin(), saved.end(), image.begin());
+        return saved.size();
+    }
+    case ScreenFileKind::PACKED_IMAGE:
+        return decode_image(file_bytes.subspan(std::min(file_bytes.size(), PTX_HEADER_SIZE)), image);
+    case ScreenFileKind::OTHER:
+        break;
+    }
+    return 0;
+}

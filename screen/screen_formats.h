@@ -64,3 +64,9 @@ std::size_t decode_image(std::span<const std::uint8_t> code, std::span<std::uint
 // its signature, else something else.
 enum class ScreenFileKind { SCREEN_DUMP, PACKED_IMAGE, OTHER };
 ScreenFileKind screen_file_kind(std::span<const std::uint8_t> first_bytes);
+
+// Places the screen image that a file's first bytes hold: a screen dump's
+// image bytes, or what a packed text image's code decodes to. Image bytes
+// the file does not reach keep their content. Returns the number of image
+// bytes placed (0 for any other file).
+std::size_t place_screen_image(std::span<const std::uint8_t> file_bytes, std::span<std::uint8_t, IMAGE_SIZE> image);

@@ -15,58 +15,57 @@ std::string dump_base_name(std::string_view argument) {
     return std::string(argument.substr(0, argument.find('.')));
 }
 
-bool read_screen_dump(std::string_view dos_name, ScreenDump& dump) {
-    std::optional<std::string> path = dos_lookup(dos_name);
-    if (!path) {
-        dump.error = std::strerror(ENOENT);
-        return false;
-    }
-    std::FILE* file = std::fopen(path->c_str(), "rb");
-    if (!file) {
-        dump.error = std::strerror(errno);
-        return false;
-    }
-    std::array<std::uint8_t, DUMP_SIZE> bytes{};
-    dump.file_bytes = std::fread(bytes.data(), 1, bytes.size(), file);
-    bool failed = std::ferror(file) != 0;
-    int read_error = errno;
-    std::fclose(file);
-    if (failed && dump.file_bytes == 0) {
-        dump.error = std::strerror(read_error);
-        return false;
-    }
-    std::copy(bytes.begin(), bytes.begin() + DUMP_HEADER_SIZE, dump.header.begin());
-    std::copy(bytes.begin() + DUMP_HEADER_SIZE, bytes.end(), dump.image.begin());
-    return true;
+std::string read_error_message(const ReadError& error, std::string_view name) {
+    return std::string(error.opening ? "cannot open " : "cannot read ") + std::string(name) + ": " +
+           std::strerror(error.number);
 }
 
-ScreenFile read_screen_file(std::string_view dos_name, std::span<std::uint8_t> buffer,
-                            std::span<std::uint8_t, IMAGE_SIZE> image) {
+namespace {
+
+constexpr int STANDARD_INPUT_HANDLE = 0;  // as on DOS
+
+// Reads from handle until limit bytes or the end of its file.
+void read_start(int handle, std::size_t limit, ScreenFile& file) {
+    file.bytes.resize(limit);
+    long got = dos_read(handle, file.bytes.data(), limit);
+    if (got < 0) {
+        file.error = ReadError{false, errno};
+        got = 0;
+    }
+    file.bytes.resize(static_cast<std::size_t>(got));
+}
+
+}  // namespace
+
+ScreenFile read_screen_file(std::string_view dos_name, std::size_t limit) {
     ScreenFile file;
     int handle = dos_open_read(dos_name);
     if (handle < 0) {
-        file.error = errno;
+        file.error = ReadError{true, errno};
         return file;
     }
-    file.opened = true;
-    auto read = [&](std::size_t size) {
-        long got = dos_read(handle, buffer.data(), size);
-        if (got < 0) {
-            file.error = errno;
-            return std::size_t{0};
-        }
-        return static_cast<std::size_t>(got);
-    };
-    file.kind = screen_file_kind(buffer.first(read(DUMP_HEADER_SIZE)));
-    if (file.kind == ScreenFileKind::SCREEN_DUMP) {
-        file.image_bytes = read(IMAGE_SIZE);
-        std::copy_n(buffer.begin(), file.image_bytes, image.begin());
-    } else if (file.kind == ScreenFileKind::PACKED_IMAGE) {
-        read(PTX_HEADER_SIZE - DUMP_HEADER_SIZE);
-        file.image_bytes = decode_image(buffer.first(read(buffer.size())), image);
-    }
+    read_start(handle, limit, file);
     dos_close(handle);
     return file;
+}
+
+ScreenFile read_standard_input(std::size_t limit) {
+    ScreenFile file;
+    read_start(STANDARD_INPUT_HANDLE, limit, file);
+    return file;
+}
+
+bool read_screen_dump(std::string_view dos_name, ScreenDump& dump) {
+    ScreenFile file = read_screen_file(dos_name, DUMP_SIZE);
+    if (file.error) {
+        dump.error = *file.error;
+        return false;
+    }
+    dump.file_bytes = file.bytes.size();
+    std::size_t header_bytes = std::min(file.bytes.size(), DUMP_HEADER_SIZE);
+    std::copy_n(file.bytes.begin(), header_bytes, dump.header.begin());
+    std::copy(file.bytes.begin() + static_cast<std::ptrdiff_t>(header_bytes), file.bytes.end(), dump.image.begin());
+    return true;
 }
 
 void report(std::string_view program, const std::string& message) {

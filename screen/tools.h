@@ -11,40 +11,50 @@ class OutputFile;
 #include <cstdint>
 #include <functional>
 #include <new>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The argument up to its first '.' (wherever it stands): the user's extension
 // is dropped, letter case kept.
 std::string dump_base_name(std::string_view argument);
 
+// Why a file could not be read: the step that failed and the system's errno.
+struct ReadError {
+    bool opening = true;  // the file could not be opened; false: a read failed
+    int number = 0;
+};
+
+// "cannot open NAME: reason" or "cannot read NAME: reason".
+std::string read_error_message(const ReadError& error, std::string_view name);
+
+// The first bytes of a screen tool's input, as read.
+struct ScreenFile {
+    std::vector<std::uint8_t> bytes;  // at most the limit asked for
+    std::optional<ReadError> error;   // set when the file could not be opened or read
+};
+
+// Reads the file that the DOS name finds from its start until limit bytes
+// or its end, whichever comes first; what follows is not read. The one way
+// the screen tools read their input.
+ScreenFile read_screen_file(std::string_view dos_name, std::size_t limit);
+
+// The same from standard input.
+ScreenFile read_standard_input(std::size_t limit);
+
+// A file taken as a screen dump, whatever its header holds.
 struct ScreenDump {
     std::array<std::uint8_t, DUMP_HEADER_SIZE> header{};
     std::array<std::uint8_t, IMAGE_SIZE> image{};  // bytes the file lacks stay 0
     std::size_t file_bytes = 0;                    // bytes read, at most DUMP_SIZE
-    std::string error;                             // why the file could not be read
+    ReadError error;                               // why the file could not be read
 };
 
 // Reads the first 7 + 4000 bytes of the file that the DOS name finds; what
 // follows is ignored. False (with dump.error) when it cannot be opened or read.
 bool read_screen_dump(std::string_view dos_name, ScreenDump& dump);
-
-// A screen dump or packed text image as read_screen_file found it.
-struct ScreenFile {
-    bool opened = false;
-    int error = 0;  // errno of a failed open or read
-    ScreenFileKind kind = ScreenFileKind::OTHER;
-    std::size_t image_bytes = 0;  // image bytes placed: IMAGE_SIZE for a whole image
-};
-
-// Opens the file that the DOS name finds and tells its kind by its first
-// bytes. A screen dump's 4000 image bytes, or the image that at most
-// buffer.size() code bytes of a packed image decode to, go into image; bytes
-// the file does not reach keep their content, and what follows is not read.
-// buffer holds the bytes read and must have room for IMAGE_SIZE.
-ScreenFile read_screen_file(std::string_view dos_name, std::span<std::uint8_t> buffer,
-                            std::span<std::uint8_t, IMAGE_SIZE> image);
 
 // "program: message" on standard error, after what standard output holds.
 void report(std::string_view program, const std::string& message);

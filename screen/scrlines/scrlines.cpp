@@ -45,7 +45,7 @@ std::string row_text(const ScreenDump& dump, std::size_t row) {
 int convert(const std::string& input_name, const std::string& output_name, long line_count) {
     auto dump = std::make_unique<ScreenDump>();
     if (!read_screen_dump(input_name, *dump)) {
-        report(PROGRAM, "cannot open " + input_name + ": " + dump->error);
+        report(PROGRAM, read_error_message(dump->error, input_name));
         return 1;
     }
     OutputFile out(output_name);

@@ -1,8 +1,9 @@
-// scrpng's picture of a screen image: each cell's CP437 glyph drawn in the
-// CGA colours of its attribute byte, as colour numbers 0..15.
+// scrpng's picture of a screen image: each cell's glyph drawn in the CGA
+// colours of its attribute byte, as colour numbers 0..15.
 #pragma once
 
 #include "screen/screen_formats.h"
+#include "screen/scrpng/font.h"
 
 #include <array>
 #include <cstddef>
@@ -44,7 +45,8 @@ struct CellColours {
 };
 CellColours cell_colours(std::uint8_t attribute, bool ice_colours);
 
-// The picture of the screen image: 80 x 25 cells of 8 x 16 pixels (9 x 16
-// with nine_wide, where the box-drawing characters C0-DF repeat their eighth
-// column in the ninth and all others leave it background).
-Picture draw_screen(std::span<const std::uint8_t, IMAGE_SIZE> image, const PictureOptions& options);
+// The picture of the screen image in the font: 80 x 25 cells of 8 pixels
+// by the font's height (9 pixels with nine_wide, where the box-drawing
+// characters C0-DF repeat their eighth column in the ninth and all others
+// leave it background).
+Picture draw_screen(std::span<const std::uint8_t, IMAGE_SIZE> image, const PictureOptions& options, const Font& font);

@@ -22,11 +22,16 @@ const char USAGE[] =
     "Shows a screen dump (.BSV), a packed text image (.PTX) or any other file as\n"
     "text, waits for a key and exits with its character code. See scrview(1).\n";
 
+// The viewer reads at most this much of a file: a screen dump, or a packed
+// image's header and the first 4000 bytes of its code.
+constexpr std::size_t VIEWER_READ_SIZE = PTX_HEADER_SIZE + IMAGE_SIZE;
+
 // Puts the file's image into the screen memory at screen_segment; false when
 // the file cannot be opened or is neither a screen dump nor a packed image.
-bool show_image(const std::string& name, std::uint16_t screen_segment, std::vector<std::uint8_t>& buffer) {
-    ScreenFile file = read_screen_file(name, buffer, pc_screen_memory(screen_segment));
-    if (file.kind == ScreenFileKind::OTHER) return false;
+bool show_image(const std::string& name, std::uint16_t screen_segment) {
+    ScreenFile file = read_screen_file(name, VIEWER_READ_SIZE);
+    if (screen_file_kind(file.bytes) == ScreenFileKind::OTHER) return false;
+    place_screen_image(file.bytes, pc_screen_memory(screen_segment));
     pc_show_screen(screen_segment);
     return true;
 }
@@ -43,12 +48,9 @@ int main(int argc, char** argv) {
     if (args.size() != 2) return 0;
     const std::string& name = args[1];
 
-    std::vector<std::uint8_t> buffer(IMAGE_SIZE, 0);
-
     pc_cls();
     pc_set_cursor_shape(CURSOR_HIDDEN);
-    if (!show_image(name, screen_segment, buffer)) dos_type(name);
-    std::vector<std::uint8_t>().swap(buffer);
+    if (!show_image(name, screen_segment)) dos_type(name);
 
     std::uint8_t key = pc_read_key();
     pc_set_cursor_shape(CURSOR_LINES_6_7);

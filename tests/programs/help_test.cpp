@@ -45,7 +45,7 @@ TEST(Help, EveryProgramAnswersHelpAndVersion) {
         {"scrlines", "usage: scrlines INFILE OUTFILE [LINES]\n"},
         {"scrview", "usage: scrview FILE\n"},
         {"greet", "usage: greet\n"},
-        {"scrpng", "usage: scrpng [-i] [-9] [-s N] NAME [OUT.PNG]\n"},
+        {"scrpng", "usage: scrpng [-i] [-9] [-d] [-t] [-s N] [-f FONT] NAME [OUT.PNG]\n"},
     };
     ASSERT_FALSE(programs().empty());
     for (const std::string& program : programs()) {

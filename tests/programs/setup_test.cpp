@@ -50,7 +50,8 @@ TEST(InstallDeps, ListsWhatTheBuildAndTheTestsNeed) {
     std::vector<std::string> packages = package_list();
     // Without these the build stops, or tests skip on a fresh machine.
     for (const char* needed : {"cmake", "ninja-build", "g++", "pkg-config", "libncurses-dev", "libedit-dev",
-                               "libpng-dev", "libgtest-dev", "tmux", "mandoc", "distcc", "dpkg-dev", "git"})
+                               "libpng-dev", "zlib1g-dev", "libgtest-dev", "tmux", "mandoc", "distcc", "dpkg-dev",
+                               "git"})
         EXPECT_NE(std::find(packages.begin(), packages.end(), needed), packages.end()) << needed;
 }
 
