@@ -8,11 +8,12 @@
 // The version of this build, "1.0.0".
 std::string_view dostools_version();
 
-// "PROGRAM (dostools) VERSION" and a line end: what --version prints.
-std::string version_line(std::string_view program);
+// What --version prints: "PROGRAM (dostools) VERSION" and the licence lines,
+// as GNU programs give them.
+std::string version_text(std::string_view program);
 
 // When args (word 0 the program's name) is exactly {name, "--help"} or
-// {name, "--version"}, writes usage, or the version line, on standard output
+// {name, "--version"}, writes usage, or the version text, on standard output
 // and ends the program with status 0; a failed write is reported on standard
 // error and ends it with failure_status. Any other argument list returns at
 // once, so the program's own paths stay as they are.

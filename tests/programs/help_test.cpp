@@ -26,6 +26,12 @@ RunResult run_in(const TempDir& dir, const std::string& program, const std::vect
     return testing_support::run(bin_path(program), args, options, program);
 }
 
+// The lines after the version, as GNU programs print them.
+const std::string LICENCE =
+    "License GPL-2.0-or-later: GNU GPL version 2 or later <https://gnu.org/licenses/old-licenses/gpl-2.0.html>.\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
+
 std::string first_line(const std::string& text) { return text.substr(0, text.find('\n') + 1); }
 
 }  // namespace
@@ -56,7 +62,7 @@ TEST(Help, EveryProgramAnswersHelpAndVersion) {
         EXPECT_EQ(help.status, 0);
 
         RunResult version = run_in(dir, program, {"--version"});
-        EXPECT_EQ(version.out, program + " (dostools) " DOSTOOLS_VERSION "\n");
+        EXPECT_EQ(version.out, program + " (dostools) " DOSTOOLS_VERSION "\n" + LICENCE);
         EXPECT_EQ(version.err, "");
         EXPECT_EQ(version.status, 0);
         EXPECT_EQ(dir.files(), std::vector<std::string>{}) << "nothing is written";

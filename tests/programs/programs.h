@@ -17,3 +17,7 @@ inline bool is_built(const std::string& program) {
     std::vector<std::string> names = programs();
     return std::find(names.begin(), names.end(), program) != names.end();
 }
+
+// The name a program is installed under: make is dosmake, beside the
+// system's make.
+inline std::string installed_name(const std::string& program) { return program == "make" ? "dosmake" : program; }
