@@ -133,7 +133,13 @@ void plan_build(const BuildRequest& q, const Files& files, Plan& plan) {
         }
         Step compile{STEP_COMPILE, {}, *source, include_dirs};
         for (const std::string& dir : include_dirs) compile.args.push_back("-I" + dir);
-        compile.args.insert(compile.args.end(), q.compile_flags.begin(), q.compile_flags.end());
+        // A switch given twice (-O -G -Z all give -O2) once; defines and
+        // undefines in their order.
+        for (const std::string& flag : q.compile_flags) {
+            bool define = flag.starts_with("-D") || flag.starts_with("-U");
+            if (define || std::find(compile.args.begin(), compile.args.end(), flag) == compile.args.end())
+                compile.args.push_back(flag);
+        }
         std::string object;
         if (!q.object_name.empty()) {
             object = q.object_name;

@@ -467,7 +467,7 @@ struct Token {
 // librarians keep their operation characters in front of the name.
 std::vector<Token> field_tokens(std::string_view text, bool librarian) {
     std::vector<Token> tokens;
-    const std::string_view name_end = librarian ? " \t\n,;&" : " \t\n,;+";
+    const std::string_view name_end = librarian ? " \t\n,;&" : " \t\n,;+()";
     bool continued = false;  // a continuation character since the last line end
     std::size_t i = 0;
     while (i < text.size()) {
@@ -485,6 +485,9 @@ std::vector<Token> field_tokens(std::string_view text, bool librarian) {
             ++i;
         } else if ((c == '+' && !librarian) || (c == '&' && librarian)) {
             continued = true;
+            ++i;
+        } else if ((c == '(' || c == ')') && !librarian) {
+            // Overlays: the objects in parentheses are linked as the others.
             ++i;
         } else if (c == '/') {
             // A switch keeps a ';' inside it (tlink's "/Lc:\tc\lib;lib"); one
@@ -693,13 +696,19 @@ LibraryRequest read_librarian(Tool tool, const std::vector<std::string>& args, c
             bool known = tool == TOOL_MS_LIB ? ms_lib_switch(t.text) : turbo_lib_switch(t.text);
             if (!known) r.unknown(t.text);
         } else if (t.kind == Token::NAME) {
-            std::size_t op_end = t.text.find_first_not_of("+-*");
-            std::string op = t.text.substr(0, op_end);
-            std::string name = op_end == std::string::npos ? "" : t.text.substr(op_end);
+            // The operation: two characters where they make one ("-+",
+            // "*-"), else one; a name may begin with '*' ("+*.obj").
+            std::size_t op_size = 0;
+            for (const char* two : {"-+", "+-", "-*", "*-"})
+                if (t.text.starts_with(two)) op_size = 2;
+            if (op_size == 0 && std::string_view("+-*").find(t.text[0]) != std::string_view::npos) op_size = 1;
+            std::string op = t.text.substr(0, op_size);
+            std::string name = t.text.substr(op_size);
             if (op.empty()) {
                 names.back().push_back(name);
                 continue;
             }
+            if (name.starts_with('+') || name.starts_with('-')) return r.refuse(t.text, "unknown operation"), q;
             has_operations.back() = true;
             LibraryOp kind;
             if (op == "+")
@@ -710,10 +719,8 @@ LibraryRequest read_librarian(Tool tool, const std::vector<std::string>& args, c
                 kind = OP_REPLACE;
             else if (op == "*")
                 kind = OP_EXTRACT;
-            else if (op == "-*" || op == "*-")
-                kind = OP_MOVE_OUT;
             else
-                return r.refuse(t.text, "unknown operation"), q;
+                kind = OP_MOVE_OUT;
             if (name.empty()) return r.refuse(op, "no module named"), q;
             q.ops.push_back({kind, with_default_extension(name, extension_for(name, ".obj"))});
         }
