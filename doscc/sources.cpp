@@ -169,6 +169,9 @@ std::vector<std::string> names_declared(std::string_view text) {
     };
     std::vector<Word> words;
     Scanner s(text);
+    // A #define under "#ifndef NAME" of its own name only stands in for
+    // the one doscc gives.
+    std::string_view guarded;
     while (true) {
         s.skip_space(true);
         if (s.done()) break;
@@ -177,9 +180,25 @@ std::vector<std::string> names_declared(std::string_view text) {
             s.advance();
             s.skip_space(false);
             std::string_view directive = s.identifier();
+            s.skip_space(false);
             if (directive == "define" || directive == "undef") {
+                std::string_view name = s.identifier();
+                if (name != guarded) add(name);
+                guarded = {};
+            } else if (directive == "ifndef") {
+                guarded = s.identifier();
+            } else if (directive == "if" && s.peek() == '!') {
+                s.advance();
                 s.skip_space(false);
-                add(s.identifier());
+                if (s.identifier() == "defined") {
+                    s.skip_space(false);
+                    bool parenthesis = s.peek() == '(';
+                    if (parenthesis) s.advance();
+                    s.skip_space(false);
+                    guarded = s.identifier();
+                }
+            } else {
+                guarded = {};
             }
             s.skip_line();
             words.push_back({";", false, false});

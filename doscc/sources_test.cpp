@@ -67,7 +67,11 @@ TEST(NamesDeclared, DefinitionsAndDeclarationsNotCalls) {
         {"extern char *strupr(char *);\nchar **strlwr(void);", {"strupr", "strlwr"}},
         {"void strrev(char *s) {}", {"strrev"}},
         {"unsigned char _osmajor = 3;", {"_osmajor"}},
-        {"#ifndef O_BINARY\n#define O_BINARY 0\n#endif", {"O_BINARY"}},
+        {"#define O_BINARY 0x8000\n", {"O_BINARY"}},
+        // Guarded by its own name: doscc's stands.
+        {"#ifndef O_BINARY\n#define O_BINARY 0x8000\n#endif\n#if !defined(O_TEXT)\n#define O_TEXT 0x4000\n#endif",
+         {}},
+        {"#ifndef DOS\n#define O_TEXT 1\n#endif", {"O_TEXT"}},
         {"#define stricmp strcasecmp", {"stricmp"}},
         {"BOOL memicmp(const void *, const void *, unsigned);", {"memicmp"}},
         // Calls and uses.
