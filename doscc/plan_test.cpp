@@ -131,6 +131,8 @@ const Case MICROSOFT_C[] = {
     {"msc: source and object fields", TOOL_MSC, "/AS /Zi main,obj\\main.obj,main.lst;", {"main.c", "obj/"},
      {"compile: -g -c -x c main.c -o obj/main.obj"}},
     {"msc: source alone", TOOL_MSC, "util;", {"util.c"}, {"compile: -c -x c util.c -o util.obj"}},
+    {"segment names with their own words", TOOL_MICROSOFT_C, "/c /NT MAPM_TEXT /ND data main.c", {"main.c"},
+     {"compile: -c -x c main.c -o main.obj"}},
 };
 
 const Case LINKERS[] = {
@@ -189,7 +191,7 @@ const Case MAKE_TOOLS[] = {
     {"cc: .c.o", TOOL_CC, "-O main.c -o main.o", {"MAIN.C"}, {"compile: -O -c -x c MAIN.C -o main.o"}},
     {"cc: .c.obj writes x.o", TOOL_CC, "-O main.c", {"main.c"}, {"compile: -O -c -x c main.c -o main.o"}},
     {"cc: beside the source", TOOL_CC, "lib\\foo.c", {"lib/FOO.C"}, {"compile: -c -x c lib/FOO.C -o lib/foo.o"}},
-    {"cc: Unix switches", TOOL_CC, "-c -g -Wall -Iinc -DX=1 -U Y -w main.c", {"main.c", "inc/"},
+    {"cc: Unix switches, DOS memory models", TOOL_CC, "-c -ml -g -Wall -Iinc -DX=1 -U Y -w main.c", {"main.c", "inc/"},
      {"compile: -Iinc -g -Wall -DX=1 -UY -w -c -x c main.c -o main.o"}},
     {"cc: objects linked", TOOL_CC, "-o prog main.o util.obj -lm -Llibs", {"main.o", "util.obj", "libs/"},
      {"link: main.o util.obj -Llibs -lm -o prog"}},

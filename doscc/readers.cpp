@@ -397,11 +397,16 @@ bool microsoft_switch(const std::vector<std::string>& words, std::size_t& i, Bui
             return true;
         }
         return rest.size() > 1 && (rest[0] == '1' || rest[0] == '2' || rest[0] == '3');
+    case 'N':  // segment names: "/NT name" or "/NTname"
+        if (rest == "D" || rest == "M" || rest == "T") {
+            if (i + 1 < words.size()) ++i;
+            return true;
+        }
+        return rest.size() > 1 && (rest[0] == 'D' || rest[0] == 'M' || rest[0] == 'T');
     case 'A':  // memory models
     case 'G':  // processors, calling conventions, stack checks
     case 'H':  // external name length
     case 'V':  // version string
-    case 'N':  // segment names
     case 'S':  // listing layout
     case 'L':  // real or protected mode
     case 'M':  // assembler options
@@ -764,6 +769,10 @@ BuildRequest read_cc(const std::vector<std::string>& args, const Files& files, R
             break;
         case 'O': case 'g': case 'w':
             q.compile_flags.push_back(word);
+            break;
+        case 'm':
+            // A DOS memory model (a makefile's CFLAGS = -ml).
+            if (rest.size() != 1 || std::string_view("tsmclh").find(rest[0]) == std::string_view::npos) r.unknown(word);
             break;
         case 'W':
             (rest.starts_with("l,") ? q.link_flags : q.compile_flags).push_back(word);
