@@ -159,6 +159,10 @@ const Case LINKERS[] = {
     {"tlink: unknown switch", TOOL_TURBO_LINK, "/q main,prog", {"main.obj"}, {"link: main.obj -o prog.exe"},
      {"unknown switch /q (ignored)"}},
     {"link: nothing named", TOOL_MS_LINK, ",prog;", {}, {}, {}, "no object files named"},
+    {"a bare / is no switch", TOOL_TURBO_LINK, "main / ,prog", {"main.obj"}, {"link: main.obj -o prog.exe"},
+     {"unknown switch / (ignored)"}},
+    {"msc: a bare /", TOOL_MSC, "/ main;", {"main.c"}, {"compile: -c -x c main.c -o main.obj"},
+     {"unknown switch / (ignored)"}},
 };
 
 const Case LIBRARIANS[] = {
@@ -183,6 +187,8 @@ const Case LIBRARIANS[] = {
      {"nothere: no such module in mylib.lib (ignored)"}},
     {"tlib: unknown switch, unknown operation", TOOL_TURBO_LIB, "mylib /Z ++a", {"mylib.lib"}, {},
      {"unknown switch /Z (ignored)"}, "++a: unknown operation"},
+    {"tlib: a bare /", TOOL_TURBO_LIB, "mylib / +a", {"mylib.lib", "a.obj"}, {"ar: rcs mylib.lib a.obj"},
+     {"unknown switch / (ignored)"}},
     {"tlib: a file to add missing", TOOL_TURBO_LIB, "mylib +gone", {"mylib.lib"}, {}, {},
      "gone.obj: No such file or directory"},
 };

@@ -282,6 +282,7 @@ bool hex_digits(std::string_view text) {
 bool microsoft_switch(const std::vector<std::string>& words, std::size_t& i, BuildRequest& q, MicrosoftSwitches& s,
                       Reading& r) {
     const std::string& word = words[i];
+    if (word.size() < 2) return false;
     const std::string_view name = std::string_view(word).substr(1);
     const std::string_view rest = name.substr(1);
     std::vector<std::string>& flags = q.compile_flags;
@@ -603,6 +604,7 @@ bool ms_link_switch(const std::string& word, BuildRequest& q) {
 
 // One switch of tlink: letters, /L with directories, /A= and /T with values.
 bool turbo_link_switch(const std::string& word, BuildRequest& q) {
+    if (word.size() < 2) return false;
     std::string_view rest = std::string_view(word).substr(2);
     switch (word[1]) {
     case 'L':
@@ -673,6 +675,7 @@ bool ms_lib_switch(const std::string& word) {
 }
 
 bool turbo_lib_switch(const std::string& word) {
+    if (word.size() < 2) return false;
     std::string_view rest = std::string_view(word).substr(2);
     switch (word[1]) {
     case 'C': case 'c': case 'E': case 'e': case '0': case '8':
