@@ -63,12 +63,15 @@ int main(int argc, char** argv) {
     }
 
     Toolchain toolchain;
-    toolchain.data_dir = data_directory();
-    toolchain.environment = tool_environment();
     bool needs_cc = false, needs_ar = false;
     for (const Step& step : plan.steps) {
         needs_cc = needs_cc || step.kind == STEP_COMPILE || step.kind == STEP_LINK;
         needs_ar = needs_ar || step.kind == STEP_ARCHIVE;
+    }
+    // obj and the like run nothing: they need to know nothing of cc.
+    if (needs_cc || needs_ar) {
+        toolchain.data_dir = data_directory();
+        toolchain.environment = tool_environment();
     }
     std::string why;
     if (needs_cc) {
