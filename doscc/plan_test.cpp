@@ -202,6 +202,8 @@ const Case MAKE_TOOLS[] = {
     {"cc: objects linked", TOOL_CC, "-o prog main.o util.obj -lm -Llibs", {"main.o", "util.obj", "libs/"},
      {"link: main.o util.obj -Llibs -lm -o prog"}},
     {"cc: a.out", TOOL_CC, "main.o", {"main.o"}, {"link: main.o -o a.out"}},
+    {"cc: -o names the object", TOOL_CC, "-o prog main.c", {"main.c"}, {"compile: -c -x c main.c -o prog"},
+     {"-o prog: an object file (cc compiles sources, it links objects)"}},
     {"cc: sources and objects", TOOL_CC, "main.c util.o", {"main.c", "util.o"}, {}, {},
      "util.o: cc compiles sources or links objects, not both"},
     {"cc: unknown switch", TOOL_CC, "-Zq main.c", {"main.c"}, {"compile: -c -x c main.c -o main.o"},

@@ -815,6 +815,10 @@ BuildRequest read_cc(const std::vector<std::string>& args, const Files& files, R
         q.program_name.clear();
         for (const Input& input : q.inputs)
             if (input.kind != INPUT_SOURCE) r.refuse(input.name, "cc compiles sources or links objects, not both");
+        // "cc -o prog main.c" as a Unix cc reads it would link.
+        std::string ext = lower_case(extension_of(q.object_name));
+        if (!q.object_name.empty() && ext != ".o" && ext != ".obj")
+            r.note("-o " + q.object_name + ": an object file (cc compiles sources, it links objects)");
     } else {
         q.object_name.clear();
     }
