@@ -74,7 +74,15 @@ void* own_block(std::size_t n) {
 }
 
 void write_message(const char* prefix, const char* format, std::va_list args) {
-    put_text(stderr, prefix + formatted(format, args) + "\n");
+    if (messages_held()) {
+        put_text(stderr, prefix + formatted(format, args) + "\n");
+        return;
+    }
+    // Straight out, without memory of its own: memory may have run out.
+    flush_standard_output();
+    std::fputs(prefix, stderr);
+    std::vfprintf(stderr, format, args);
+    std::fputc('\n', stderr);
 }
 
 }  // namespace

@@ -314,7 +314,7 @@ void run_command(char* line)
         std::exit(1);
 }
 
-CommandStart start_command(std::string line, std::vector<DosOutputPiece>& block, bool error_with_output)
+CommandStart start_command(std::string line, DosSpool& output, DosSpool& error)
 {
     CommandStart start;
     // Room for the second null byte behind the rewritten arguments, as the
@@ -323,35 +323,36 @@ CommandStart start_command(std::string line, std::vector<DosOutputPiece>& block,
     bool silent;
     char* p = take_prefixes(line.data(), start.ignore_errors, silent);
     if (!silent) {
-        dos_append_output(block, 1, "    ");
-        dos_append_output(block, 1, p);
-        dos_append_output(block, 1, "\n");
+        output.write("    ");
+        output.write(p);
+        output.write("\n");
     }
     char* args = take_program_name(p);
 
     ProgramRun program = find_program(program_name.c_str());
     if (program.mode == NOT_FOUND) {
-        dos_append_output(block, 1, "command not found\n");
+        output.write("command not found\n");
         start.outcome = COMMAND_NOT_FOUND;
         return start;
     }
 
-    DosChildHandles handles;
-    handles.error = error_with_output ? DOS_AS_OUTPUT : DOS_COLLECT;
+    DosChildHandles handles{DOS_INHERIT, output.write_handle(), error.write_handle()};
+    int redirected_input = -1;
+    int redirected_output = -1;
     int status = rewrite_arguments(args, [&](int redirection) {
         if (redirection == REDIRECT_INPUT) {
-            handles.input = dos_open_read(file_name);
+            redirected_input = handles.input = dos_open_read(file_name);
             if (handles.input != -1)
                 return 0;
-            dos_append_output(block, 2, "input redirection failure\n");
+            error.write("input redirection failure\n");
             return -1;
         }
         int handle = open_output_file(redirection == REDIRECT_APPEND);
         if (handle == -1) {
-            dos_append_output(block, 2, "output redirection failure\n");
+            error.write("output redirection failure\n");
             return -1;
         }
-        handles.output = handle;
+        redirected_output = handles.output = handle;
         return 0;
     });
     if (status == 0) {
@@ -362,10 +363,10 @@ CommandStart start_command(std::string line, std::vector<DosOutputPiece>& block,
                 dos_start_arrays(program.path, argument_words(args), child_environment_for(line.c_str()), handles);
         }
     }
-    if (handles.input >= 0)
-        dos_close(handles.input);
-    if (handles.output >= 0)
-        dos_close(handles.output);
+    if (redirected_input >= 0)
+        dos_close(redirected_input);
+    if (redirected_output >= 0)
+        dos_close(redirected_output);
 
     if (start.child > 0)
         start.outcome = COMMAND_STARTED;

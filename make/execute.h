@@ -50,8 +50,8 @@ struct CommandStart {
 };
 
 // Starts one expanded line as run_command runs it, for make -j, without
-// waiting: its redirections and its command entry are the program's alone,
-// the echo and make's messages go to block, and nothing ends the run.
-// error_with_output: the program's standard error is collected in one
-// stream with its output.
-CommandStart start_command(std::string line, std::vector<DosOutputPiece>& block, bool error_with_output);
+// waiting: its redirections and its command entry are the program's alone;
+// the echo and make's messages go to output and error (the same spool when
+// both go to one file), and so does what the program writes, unless it is
+// redirected. Nothing ends the run.
+CommandStart start_command(std::string line, DosSpool& output, DosSpool& error);

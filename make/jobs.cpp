@@ -7,13 +7,13 @@
 // log is the serial run's whenever no line fails.
 #include "make/jobs.h"
 
-#include <signal.h>
-
 #include <algorithm>
+#include <chrono>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -47,7 +47,12 @@ struct Job {
     bool ignore_errors = false;           // of the running line
     DosFileMark target_mark;              // the target as the running line found it
     bool finished = false;
-    std::vector<DosOutputPiece> block;
+    // Its block: what its lines and make write for standard output, and for
+    // standard error when that is another file. A job without spools writes
+    // straight to make's own outputs, as without -j.
+    DosSpool output;
+    DosSpool error;
+    bool direct = false;
 };
 
 // Failure::job when no line has failed.
@@ -66,6 +71,15 @@ std::vector<Job> jobs;
 std::unordered_map<const Item*, std::vector<int>> finish_sets;
 bool running = false;
 
+// A spool of a block already written that a program left running in the
+// background still writes to: what it writes is copied out later, before
+// make ends.
+struct Lingering {
+    DosSpool spool;
+    bool to_error;
+};
+std::vector<Lingering> lingering;
+
 std::vector<int> union_of_dependencies(const Item* item) {
     std::vector<int> all;
     for (const DependencyNode* node = item->deps; node; node = node->next) {
@@ -77,58 +91,126 @@ std::vector<int> union_of_dependencies(const Item* item) {
     return all;
 }
 
-// Writes a block out; false when standard output could not be written.
-bool write_block(const std::vector<DosOutputPiece>& block) {
-    for (const DosOutputPiece& piece : block) {
-        if (piece.handle == 2) {
-            if (!try_flush_standard_output()) return false;
-            std::fwrite(piece.bytes.data(), 1, piece.bytes.size(), stderr);
-        } else {
-            if (!try_write_standard_output(piece.bytes)) return false;
+bool put_output(std::string_view bytes) { return try_write_standard_output(bytes); }
+
+bool put_error(std::string_view bytes) {
+    if (!try_flush_standard_output()) return false;
+    std::fwrite(bytes.data(), 1, bytes.size(), stderr);
+    return true;
+}
+
+// Copies out what background programs have written to the blocks written
+// before; false when standard output could not be written.
+bool copy_lingering() {
+    for (Lingering& l : lingering)
+        if (!l.spool.copy_new(l.to_error ? put_error : put_output)) return false;
+    return true;
+}
+
+// Once nothing runs any more: waits until no program left in the
+// background writes to a block any more, copying out what they write.
+void wait_for_lingering() {
+    std::chrono::milliseconds pause(1);
+    bool written = true;
+    while (!lingering.empty()) {
+        for (auto l = lingering.begin(); l != lingering.end();) {
+            const bool done = !l->spool.written_by_others();
+            // Copied after the look, so that nothing written before it is missed.
+            written = written && l->spool.copy_new(l->to_error ? put_error : put_output);
+            l = done || !written ? lingering.erase(l) : l + 1;
         }
+        if (lingering.empty()) break;
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::milliseconds(50));
     }
     std::fflush(stderr);
-    return try_flush_standard_output();
 }
 
-// A target that an interrupted line created or changed is no finished target.
-void delete_if_interrupted(Job& job, int return_word) {
-    if (!dos_interrupted(return_word) && dos_ending_signal() == 0) return;
-    if (std::optional<std::string> deleted = delete_interrupted_target(job.target, job.target_mark))
-        dos_append_output(job.block, 2, "make: " + *deleted + " deleted\n");
+// Keeps a spool whose block has been written while others still write to it.
+void keep_if_written(DosSpool& spool, bool to_error) {
+    if (!spool.is_open()) return;
+    if (spool.written_by_others()) {
+        static bool waited_at_exit = false;
+        if (!waited_at_exit) {
+            waited_at_exit = true;
+            // At the end nothing of make's runs any more; what they write
+            // until then belongs to make's output.
+            std::atexit([] {
+                wait_for_lingering();
+                std::fflush(stdout);
+            });
+        }
+        lingering.push_back({std::move(spool), to_error});
+    }
+    spool.close();
 }
 
-// Handles make needs for itself besides the two pipes of each running
-// line: the standard ones, the makefile, its own pipe for the ends of
-// lines, a directory being read, the files of a line's redirections.
+// Writes a job's block out; false when standard output could not be written.
+bool write_block(Job& job) {
+    if (job.direct) return true;
+    bool written = copy_lingering() && job.output.copy_new(put_output);
+    if (written && job.error.is_open()) written = job.error.copy_new(put_error);
+    std::fflush(stderr);
+    written = try_flush_standard_output() && written;
+    keep_if_written(job.output, false);
+    keep_if_written(job.error, true);
+    return written;
+}
+
+// Handles make needs for itself besides the spools of the blocks: the
+// standard ones, the makefile, a directory being read, the files of a
+// line's redirections.
 constexpr int HANDLES_OF_MAKE = 12;
+
+class JobRun;
+JobRun* active_run = nullptr;
 
 class JobRun {
 public:
     JobRun()
         : error_with_output_(dos_same_file(1, 2)),
-          slots_(std::clamp((dos_handle_limit() - HANDLES_OF_MAKE) / 2, 0, job_slots)) {}
+          spools_per_job_(error_with_output_ ? 1 : 2),
+          handles_(dos_handle_limit() - HANDLES_OF_MAKE) {
+        active_run = this;
+    }
+    ~JobRun() { active_run = nullptr; }
 
     void run() {
         for (;;) {
             // Written first: a standard output that has failed starts nothing.
             write_finished();
             start_what_can_start();
-            write_finished();
-            if (dos_running() == 0) break;
+            if (dos_running() == 0) {
+                // What waits for blocks to be written may start once they are.
+                const std::size_t before = written_;
+                write_finished();
+                if (written_ == before) break;
+                continue;
+            }
             DosEnded ended;
             if (!dos_wait_any(ended)) break;
             line_ended(ended);
         }
-        // After a failure or a signal: what has started is written, in order.
-        for (; written_ < jobs.size() && !output_failed_; ++written_)
-            if (jobs[written_].next > 0) output_failed_ = !write_block(jobs[written_].block);
+        write_started();
+    }
+
+    // Make has to end while lines run (memory has run out): nothing starts
+    // any more, the running lines are waited for, and what has started is
+    // written, in order.
+    void abandon() {
+        if (abandoning_) return;
+        abandoning_ = true;
+        DosEnded ended;
+        while (dos_running() > 0 && dos_wait_any(ended)) line_ended(ended);
+        write_started();
     }
 
     const Failure& failure() const { return failure_; }
 
 private:
-    bool stopping() const { return failure_.job != NO_FAILURE || dos_ending_signal() != 0 || output_failed_; }
+    bool stopping() const {
+        return failure_.job != NO_FAILURE || dos_ending_signal() != 0 || output_failed_ || abandoning_;
+    }
 
     bool waits_done(Job& job) {
         while (job.waits_finished < job.waits.size() &&
@@ -137,26 +219,66 @@ private:
         return job.waits_finished == job.waits.size();
     }
 
+    DosSpool& error_spool(Job& job) const { return error_with_output_ ? job.output : job.error; }
+
     // Carries out make's messages up to the next line; at the end of the
     // steps the job has finished.
-    static void take_messages(Job& job) {
+    void take_messages(Job& job) {
         while (job.next < job.steps.size() && job.steps[job.next].handle != 0) {
-            dos_append_output(job.block, job.steps[job.next].handle, job.steps[job.next].text);
+            const Step& step = job.steps[job.next];
+            if (job.direct)
+                put_text(step.handle == 2 ? stderr : stdout, step.text);
+            else
+                (step.handle == 2 ? error_spool(job) : job.output).write(step.text);
             ++job.next;
         }
-        if (job.next == job.steps.size()) job.finished = true;
+        if (job.next == job.steps.size()) finish(job);
+    }
+
+    static void finish(Job& job) {
+        job.finished = true;
+        job.output.end_writing();
+        job.error.end_writing();
     }
 
     void fail(std::size_t index, int status, const char* fatal = nullptr) {
-        jobs[index].finished = true;
+        finish(jobs[index]);
         if (index < failure_.job) failure_ = Failure{index, status, fatal};
+    }
+
+    // The handles the blocks not yet written hold, and those of the
+    // spools that programs in the background still write to.
+    int handles_held() const {
+        int held = static_cast<int>(lingering.size());
+        for (std::size_t i = written_; i < cursor_ && i < jobs.size(); ++i)
+            held += jobs[i].output.handles_held() + jobs[i].error.handles_held();
+        return held;
+    }
+
+    // Gives a job about to start its block: spools when handles allow and
+    // they can be made, else its output goes straight to make's own, which
+    // it may only when nothing else runs and everything before is written.
+    // False when it has to wait.
+    bool prepare_block(Job& job) {
+        if (job.output.is_open() || job.direct) return true;
+        if (handles_held() + 2 * spools_per_job_ <= handles_) {
+            if (job.output.open() && (error_with_output_ || job.error.open())) return true;
+            job.output.close();
+        }
+        // Handles come free as blocks are written; a job that cannot have
+        // spools runs once it would be alone.
+        if (dos_running() > 0 || written_ < cursor_for(job)) return false;
+        job.direct = true;
+        return true;
     }
 
     // Lines start in the serial order: the one at the cursor, then the next.
     void start_what_can_start() {
-        while (!stopping() && cursor_ < jobs.size() && dos_running() < std::max(slots_, 1)) {
+        while (!stopping() && cursor_ < jobs.size() && dos_running() < job_slots) {
             Job& job = jobs[cursor_];
             if (job.child != -1 || !waits_done(job)) return;
+            if (job.direct && dos_running() > 0) return;
+            if (!prepare_block(job)) return;
             take_messages(job);
             if (job.finished) {
                 // Its lines were cut short by an error of the walk.
@@ -164,12 +286,12 @@ private:
                 continue;
             }
             const std::size_t step = job.next++;
-            if (slots_ == 0) {
+            if (job.direct) {
                 run_alone(job, step);
                 continue;
             }
             job.target_mark = dos_mark_file(job.target);
-            CommandStart start = start_command(job.steps[step].text, job.block, error_with_output_);
+            CommandStart start = start_command(job.steps[step].text, job.output, error_spool(job));
             job.ignore_errors = start.ignore_errors;
             if (step == job.last_command) ++cursor_;
             switch (start.outcome) {
@@ -186,9 +308,6 @@ private:
     // no handle of make's.
     void run_alone(Job& job, std::size_t step) {
         if (step == job.last_command) ++cursor_;
-        output_failed_ = !write_block(job.block);
-        job.block.clear();
-        if (output_failed_) return;
         std::strcpy(command_buffer_start(), job.steps[step].text.c_str());
         set_command_target(job.target);
         run_command(command_buffer_start());
@@ -198,12 +317,11 @@ private:
 
     std::size_t cursor_for(const Job& job) const { return static_cast<std::size_t>(&job - jobs.data()); }
 
-    void line_ended(DosEnded& ended) {
+    void line_ended(const DosEnded& ended) {
         for (std::size_t i = written_; i < jobs.size(); ++i) {
             Job& job = jobs[i];
             if (job.child != ended.id) continue;
             job.child = -1;
-            for (const DosOutputPiece& piece : ended.output) dos_append_output(job.block, piece.handle, piece.bytes);
             status_known(i, ended.return_word, ended.return_word);
             return;
         }
@@ -215,28 +333,43 @@ private:
         if (status != 0) {
             char text[32];
             std::snprintf(text, sizeof text, "exit code %d\n", status);
-            dos_append_output(job.block, 1, text);
+            job.output.write(text);
         }
-        delete_if_interrupted(job, return_word);
+        // A target that an interrupted line created or changed is no
+        // finished target.
+        if (dos_interrupted(return_word) || dos_ending_signal() != 0)
+            if (std::optional<std::string> deleted = delete_interrupted_target(job.target, job.target_mark))
+                error_spool(job).write("make: " + *deleted + " deleted\n");
         if (status != 0 && !job.ignore_errors)
             fail(index, 1);
-        else
+        else if (!abandoning_)
             take_messages(job);
     }
 
     void write_finished() {
         for (; written_ < jobs.size() && jobs[written_].finished && !output_failed_; ++written_)
-            output_failed_ = !write_block(jobs[written_].block);
+            output_failed_ = !write_block(jobs[written_]);
+    }
+
+    // After a failure or a signal: what has started is written, in order.
+    void write_started() {
+        for (; written_ < jobs.size() && !output_failed_; ++written_) {
+            Job& job = jobs[written_];
+            if (job.next == 0) break;
+            finish(job);
+            output_failed_ = !write_block(job);
+        }
     }
 
     const bool error_with_output_;
-    // Lines that may run at once, as the handles allow; with none to spare,
-    // each runs alone, as without -j.
-    const int slots_;
+    const int spools_per_job_;
+    // Handles the blocks may hold, as the limit of open handles allows.
+    const int handles_;
     std::size_t cursor_ = 0;   // the job of the next line to start
     std::size_t written_ = 0;  // blocks written so far
     Failure failure_;
     bool output_failed_ = false;  // standard output could not be written
+    bool abandoning_ = false;
 };
 
 }  // namespace
@@ -276,8 +409,10 @@ void note_made(const Item* item) {
     if (!set.empty()) finish_sets[item] = std::move(set);
 }
 
+bool messages_held() { return !running && !jobs.empty(); }
+
 void put_text(std::FILE* stream, const std::string& text) {
-    if (!running && !jobs.empty()) {
+    if (messages_held()) {
         jobs.back().steps.push_back({stream == stderr ? 2 : 1, text});
         return;
     }
@@ -294,7 +429,13 @@ void put_message(std::FILE* stream, const char* format, ...) {
 }
 
 void finish_jobs() {
-    if (running || jobs.empty()) return;
+    if (running) {
+        // An end of make that comes while lines run (memory exhausted)
+        // must not leave them without make.
+        if (active_run) active_run->abandon();
+        return;
+    }
+    if (jobs.empty()) return;
     running = true;
     JobRun run;
     run.run();

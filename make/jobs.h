@@ -35,6 +35,9 @@ void note_made(const Item* item);
 // would have written it.
 void put_text(std::FILE* stream, const std::string& text);
 
+// True while put_text keeps make's messages behind planned lines.
+bool messages_held();
+
 // The same for a message in a printf format.
 void put_message(std::FILE* stream, const char* format, ...) __attribute__((format(printf, 2, 3)));
 

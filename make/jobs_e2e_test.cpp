@@ -5,6 +5,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <random>
 #include <set>
@@ -492,6 +496,130 @@ TEST(Jobs, OneFileForOutputAndErrorKeepsTheirOrder) {
         "/bin/sh", {"-c", "exec \"$0\" -j2 2>&1", testing_support::bin_path("make")}, options);
     EXPECT_EQ(r.out, "    both\n1\n2\n3\n4\n    both\n1\n2\n3\n4\n");
     EXPECT_EQ(r.status, 0);
+}
+
+// A command may leave a process running in the background that writes
+// later: it is not killed, and what it writes and makes is there, in the
+// log where the run without -j has it, whether standard error is a file of
+// its own or standard output's.
+TEST(Jobs, WhatACommandLeavesInTheBackgroundWritesLater) {
+    JobsRun run;
+    run.tools().write_executable("bin/bg", "#!/bin/sh\n( /bin/sleep 0.5; echo late; echo late error >&2; : >late.txt ) &\n"
+                                           "echo started\n");
+    run.work().write("makefile", "all: a b\na:\n\tbg\nb:\n\techo b\n", OLD);
+    for (bool merged : {false, true}) {
+        SCOPED_TRACE(merged ? "one file for both outputs" : "two files");
+        RunOptions options = run.options();
+        options.merge_error = merged;
+        std::vector<RunResult> results;
+        for (const char* jobs : {"-j1", "-j4"}) {
+            std::remove(run.work().file("late.txt").c_str());
+            results.push_back(testing_support::run(testing_support::bin_path("make"), {jobs}, options, "make"));
+            EXPECT_TRUE(run.work().exists("late.txt")) << jobs;
+        }
+        EXPECT_EQ(results[0].out, merged ? "    bg\nstarted\n    echo b\nb\nlate\nlate error\n"
+                                         : "    bg\nstarted\n    echo b\nb\nlate\n");
+        EXPECT_EQ(results[1].out, results[0].out);
+        EXPECT_EQ(results[1].err, results[0].err);
+        EXPECT_EQ(results[1].status, 0);
+    }
+}
+
+// Files compare equal, read a piece at a time.
+bool same_contents(const std::string& a, const std::string& b) {
+    std::ifstream fa(a, std::ios::binary), fb(b, std::ios::binary);
+    std::vector<char> ba(1 << 16), bb(1 << 16);
+    while (fa && fb) {
+        fa.read(ba.data(), static_cast<std::streamsize>(ba.size()));
+        fb.read(bb.data(), static_cast<std::streamsize>(bb.size()));
+        if (fa.gcount() != fb.gcount() || !std::equal(ba.begin(), ba.begin() + fa.gcount(), bb.begin())) return false;
+    }
+    return fa.eof() && fb.eof();
+}
+
+// What commands print is not kept in make's memory: three targets that
+// print far more than make's address space behind a slow one whose block
+// holds theirs back; the log is the serial run's.
+TEST(Jobs, MemoryStaysFlatWhateverCommandsPrint) {
+    if (testing_support::sanitized_build()) GTEST_SKIP() << "sanitizer runtimes need the address space";
+    JobsRun run;
+    run.tools().write_executable("bin/slow", "#!/bin/sh\n/bin/sleep 0.3\necho slow\n");
+    std::string makefile = "all: s a b c\ns:\n\tslow\n";
+    for (const char* t : {"a", "b", "c"}) makefile += std::string(t) + ":\n\thead -c 25000000 /dev/zero\n\techo " + t + "\n";
+    run.work().write("makefile", makefile, OLD);
+    const std::string serial_log = run.tools().file("serial.log"), jobs_log = run.tools().file("jobs.log");
+    RunOptions options = run.options();
+    options.address_space_limit = 16 << 20;
+    options.output_path = serial_log;
+    RunResult serial = testing_support::run(testing_support::bin_path("make"), {}, options, "make");
+    if (testing_support::failed_to_load(serial)) GTEST_SKIP() << "the loader needs more here";
+    ASSERT_EQ(serial.status, 0) << serial.err;
+    options.output_path = jobs_log;
+    RunResult jobs = testing_support::run(testing_support::bin_path("make"), {"-j4"}, options, "make");
+    EXPECT_EQ(jobs.err, "");
+    EXPECT_EQ(jobs.status, 0);
+    EXPECT_GT(std::filesystem::file_size(jobs_log), 75000000u);
+    EXPECT_TRUE(same_contents(serial_log, jobs_log));
+}
+
+// Every way make ends while a command runs waits for that command first:
+// none is left running without make.
+TEST(Jobs, EveryEndWaitsForTheRunningCommands) {
+    struct Case {
+        const char* name;
+        const char* line;          // runs beside the slow command, after it has started
+        std::vector<std::string> more;  // arguments besides -j4
+        bool full_output;          // standard output is /dev/full
+        int sig;                   // sent to make once both run
+        std::string out;
+        std::string err;
+        int status;
+    } cases[] = {
+        {"failure", "first 3", {}, false, 0, "    slow\nslow done\n    first 3\nexit code 3\n", "", 1},
+        {"exec_failure", "./tool.exe", {}, false, 0, "    slow\nslow done\n    ./tool.exe\n",
+         "FATAL error in make: EXEC failure\n", 10},
+        {"fatal_error_of_the_walk", "first", {"all", "missing"}, false, 0, "    slow\nslow done\n    first\n",
+         "FATAL error in make: Don't know how to make: missing\n", 10},
+        {"write_error", "first", {}, true, 0, "", "make: write error on standard output: No space left on device\n", 2},
+        {"signal", "first", {}, false, SIGTERM, "    slow\nexit code 527\n    first\n", "", 128 + SIGTERM},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        JobsRun run;
+        const std::string pid = run.tools().file("slow.pid");
+        // slow: ends well after the other line, which starts at once.
+        run.tools().write_executable("bin/slow", "#!/bin/sh\necho $$ >" + pid + ".new\nmv " + pid + ".new " + pid +
+                                                     "\n/bin/sleep 0.5\necho slow done\n");
+        run.tools().write_executable("bin/first", "#!/bin/sh\nexit ${1:-0}\n");
+        run.work().write("tool.exe", "not a program\n", OLD);
+        run.work().write("makefile", std::string("all: s f\ns:\n\tslow\nf:\n\t") + c.line + "\n", OLD);
+        RunOptions options = run.options();
+        if (c.full_output) options.output_path = "/dev/full";
+        std::vector<std::string> args = {"-j4"};
+        args.insert(args.end(), c.more.begin(), c.more.end());
+        int status;
+        std::string out, err;
+        if (c.sig != 0) {
+            GroupRun make(testing_support::bin_path("make"), args, options, "make");
+            for (int i = 0; i < 2000 && !run.tools().exists("slow.pid"); ++i) usleep(10000);
+            kill(make.pid(), c.sig);
+            status = make.finish();
+            out = make.out();
+            err = make.err();
+        } else {
+            RunResult r = testing_support::run(testing_support::bin_path("make"), args, options, "make");
+            status = r.status;
+            out = r.out;
+            err = r.err;
+        }
+        EXPECT_EQ(out, c.out);
+        EXPECT_EQ(err, c.err);
+        EXPECT_EQ(status, c.status);
+        ASSERT_TRUE(run.tools().exists("slow.pid"));
+        const pid_t slow = std::stoi(run.tools().read("slow.pid"));
+        EXPECT_TRUE(kill(slow, 0) != 0 && errno == ESRCH) << "the slow command still runs";
+        kill(slow, SIGKILL);
+    }
 }
 
 TEST(Jobs, ListingIgnoresJ) {
