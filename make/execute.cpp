@@ -26,16 +26,18 @@ std::string program_name;
 std::string file_name;
 std::string interpreter_line;
 std::string argument_text;        // the words of a direct start, each ended by a null
+std::string echo_text;
 std::vector<char*> argument_list;  // pointers into argument_text, then a null
 
 std::string command_target;
+TargetState command_target_before;
 
 // Shows that an interrupted command's target was deleted.
-void report_deleted(const DosFileMark& before)
+void report_deleted()
 {
     if (command_target.empty())
         return;
-    if (std::optional<std::string> deleted = delete_interrupted_target(command_target, before)) {
+    if (std::optional<std::string> deleted = delete_interrupted_target(command_target, command_target_before)) {
         flush_standard_output();
         std::fprintf(stderr, "make: %s deleted\n", deleted->c_str());
     }
@@ -251,15 +253,22 @@ void restore_standard_handles()
     }
 }
 
-std::optional<std::string> delete_interrupted_target(std::string_view target, const DosFileMark& before)
+std::optional<std::string> delete_interrupted_target(std::string_view target, const TargetState& before)
 {
-    std::optional<std::string> changed = dos_changed_since(target, before);
-    return changed ? dos_delete(*changed) : std::nullopt;
+    // What make knew of the target needs no look at it before each command:
+    // only an interruption looks.
+    DosFileInfo now;
+    if (!dos_find_first(target, now))
+        return std::nullopt;
+    if (before.exists && now.time == before.time && now.date == before.date)
+        return std::nullopt;
+    return dos_delete(target);
 }
 
-void set_command_target(std::string_view target)
+void set_command_target(std::string_view target, const TargetState& before)
 {
     command_target.assign(target);
+    command_target_before = before;
 }
 
 void run_command(char* line)
@@ -277,9 +286,6 @@ void run_command(char* line)
         std::exit(2);
     }
 
-    DosFileMark target_before;
-    if (!command_target.empty())
-        target_before = dos_mark_file(command_target);
     // Whatever make has buffered must be out before a standard handle is
     // redirected and before the program writes to the same files.
     flush_standard_output();
@@ -307,7 +313,7 @@ void run_command(char* line)
         std::printf("exit code %d\n", status);
     int ending = dos_ending_signal();
     if (ending != 0 || dos_interrupted(status))
-        report_deleted(target_before);
+        report_deleted();
     if (ending != 0)
         dos_end_by_signal(ending);
     if (status != 0 && !ignore_errors)
@@ -323,9 +329,8 @@ CommandStart start_command(std::string line, DosSpool& output, DosSpool& error)
     bool silent;
     char* p = take_prefixes(line.data(), start.ignore_errors, silent);
     if (!silent) {
-        output.write("    ");
-        output.write(p);
-        output.write("\n");
+        echo_text.assign("    ").append(p).append("\n");
+        output.write(echo_text);
     }
     char* args = take_program_name(p);
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,15 +17,25 @@
 // signal once the command has ended.
 void run_command(char* line);
 
-// The file (a DOS path) that the commands about to run make, or empty. A
-// command that is interrupted leaves no half-made target: when it created
-// or changed the file, the file is deleted ("make: NAME deleted").
-void set_command_target(std::string_view target);
+// A target as make knew it before its commands ran, from the scan or its
+// look by name: missing, or present with its DOS time and date words.
+struct TargetState {
+    bool exists = false;
+    std::uint16_t time = 0;
+    std::uint16_t date = 0;
+};
+
+// The file (a DOS path) that the commands about to run make, or empty, and
+// how it stood before the first of them. A command that is interrupted
+// leaves no half-made target: when the file was created or changed since
+// (it was missing, or its time differs), it is deleted ("make: NAME
+// deleted").
+void set_command_target(std::string_view target, const TargetState& before);
 
 // The target (a DOS path) as an interrupted command left it: when it
 // appeared or its time changed since before, it is deleted. The path
 // deleted, or nullopt.
-std::optional<std::string> delete_interrupted_target(std::string_view target, const DosFileMark& before);
+std::optional<std::string> delete_interrupted_target(std::string_view target, const TargetState& before);
 
 // Rewrites the arguments in place, performing redirections; 0 or -1.
 int prepare_arguments(char* args);

@@ -41,11 +41,10 @@ struct Job {
     std::vector<int> waits;               // jobs that must finish before the first line, ascending
     std::size_t waits_finished = 0;       // waits[0, waits_finished) are known to have finished
     std::size_t next = 0;                 // the next step
-    std::size_t last_command = 0;         // the index of the last command step
     bool has_commands = false;
+    TargetState before;                   // the target before its first line
     int child = -1;                       // the running line's program, or -1
     bool ignore_errors = false;           // of the running line
-    DosFileMark target_mark;              // the target as the running line found it
     bool finished = false;
     // Its block: what its lines and make write for standard output, and for
     // standard error when that is another file. A job without spools writes
@@ -208,10 +207,6 @@ public:
     const Failure& failure() const { return failure_; }
 
 private:
-    bool stopping() const {
-        return failure_.job != NO_FAILURE || dos_ending_signal() != 0 || output_failed_ || abandoning_;
-    }
-
     bool waits_done(Job& job) {
         while (job.waits_finished < job.waits.size() &&
                jobs[static_cast<std::size_t>(job.waits[job.waits_finished])].finished)
@@ -267,55 +262,74 @@ private:
         }
         // Handles come free as blocks are written; a job that cannot have
         // spools runs once it would be alone.
-        if (dos_running() > 0 || written_ < cursor_for(job)) return false;
+        if (dos_running() > 0 || written_ < index_of(job)) return false;
         job.direct = true;
         return true;
     }
 
-    // Lines start in the serial order: the one at the cursor, then the next.
+    // Whether a line of job index may still start: none once make is to
+    // end, and after a failure only those before it in the serial order,
+    // which the run without -j has run.
+    bool may_start(std::size_t index) const {
+        return dos_ending_signal() == 0 && !output_failed_ && !abandoning_ && index < failure_.job;
+    }
+
+    // The job whose line starts next: the earliest in the serial order of
+    // the targets begun whose line before has ended (a target's lines run
+    // one after another), else the next target in the serial order, once
+    // everything it depends on has finished. nullptr when none may start.
+    Job* next_line() {
+        for (std::size_t i = written_; i < cursor_; ++i) {
+            Job& job = jobs[i];
+            if (!job.finished && job.child == -1 && may_start(i)) return &job;
+        }
+        if (cursor_ >= jobs.size() || !may_start(cursor_)) return nullptr;
+        Job& job = jobs[cursor_];
+        if (!waits_done(job) || !prepare_block(job)) return nullptr;
+        ++cursor_;
+        return &job;
+    }
+
     void start_what_can_start() {
-        while (!stopping() && cursor_ < jobs.size() && dos_running() < job_slots) {
-            Job& job = jobs[cursor_];
-            if (job.child != -1 || !waits_done(job)) return;
-            if (job.direct && dos_running() > 0) return;
-            if (!prepare_block(job)) return;
-            take_messages(job);
-            if (job.finished) {
-                // Its lines were cut short by an error of the walk.
-                ++cursor_;
-                continue;
-            }
-            const std::size_t step = job.next++;
-            if (job.direct) {
-                run_alone(job, step);
-                continue;
-            }
-            job.target_mark = dos_mark_file(job.target);
-            CommandStart start = start_command(job.steps[step].text, job.output, error_spool(job));
-            job.ignore_errors = start.ignore_errors;
-            if (step == job.last_command) ++cursor_;
-            switch (start.outcome) {
-            case COMMAND_STARTED: job.child = start.child; break;
-            case COMMAND_ENDED: status_known(cursor_for(job), start.status, 0); break;
-            case COMMAND_NOT_FOUND: fail(cursor_for(job), 2); break;
-            case COMMAND_EXEC_FAILURE: fail(cursor_for(job), 10, "EXEC failure"); break;
-            }
+        while (dos_running() < job_slots) {
+            Job* job = next_line();
+            if (!job) return;
+            start_line(*job);
         }
     }
 
-    // With nothing else running, and everything before it written, a line
-    // can run as without -j, straight to make's own outputs, which needs
-    // no handle of make's.
-    void run_alone(Job& job, std::size_t step) {
-        if (step == job.last_command) ++cursor_;
-        std::strcpy(command_buffer_start(), job.steps[step].text.c_str());
-        set_command_target(job.target);
-        run_command(command_buffer_start());
-        set_command_target({});
+    void start_line(Job& job) {
         take_messages(job);
+        if (job.finished) return;  // its lines were cut short by an error of the walk
+        if (job.direct) {
+            run_alone(job);
+            return;
+        }
+        const std::size_t index = index_of(job);
+        CommandStart start = start_command(job.steps[job.next++].text, job.output, error_spool(job));
+        job.ignore_errors = start.ignore_errors;
+        switch (start.outcome) {
+        case COMMAND_STARTED: job.child = start.child; break;
+        case COMMAND_ENDED: status_known(index, start.status, 0); break;
+        case COMMAND_NOT_FOUND: fail(index, 2); break;
+        case COMMAND_EXEC_FAILURE: fail(index, 10, "EXEC failure"); break;
+        }
     }
 
-    std::size_t cursor_for(const Job& job) const { return static_cast<std::size_t>(&job - jobs.data()); }
+    // With nothing else running, and everything before it written, a job
+    // can run as without -j, straight to make's own outputs, which needs
+    // no handle of make's.
+    void run_alone(Job& job) {
+        set_command_target(job.target, job.before);
+        while (!job.finished) {
+            std::strcpy(command_buffer_start(), job.steps[job.next++].text.c_str());
+            run_command(command_buffer_start());
+            take_messages(job);
+        }
+        set_command_target({}, {});
+    }
+
+    std::size_t index_of(const Job& job) const { return static_cast<std::size_t>(&job - jobs.data()); }
 
     void line_ended(const DosEnded& ended) {
         for (std::size_t i = written_; i < jobs.size(); ++i) {
@@ -338,7 +352,7 @@ private:
         // A target that an interrupted line created or changed is no
         // finished target.
         if (dos_interrupted(return_word) || dos_ending_signal() != 0)
-            if (std::optional<std::string> deleted = delete_interrupted_target(job.target, job.target_mark))
+            if (std::optional<std::string> deleted = delete_interrupted_target(job.target, job.before))
                 error_spool(job).write("make: " + *deleted + " deleted\n");
         if (status != 0 && !job.ignore_errors)
             fail(index, 1);
@@ -378,17 +392,17 @@ bool planning_jobs() {
     return job_slots > 1 && !no_execute;
 }
 
-void begin_job(const Item* item, const std::string& target) {
+void begin_job(const Item* item, const std::string& target, const TargetState& before) {
     Job job;
     job.item = item;
     job.target = target;
+    job.before = before;
     job.waits = union_of_dependencies(item);
     jobs.push_back(std::move(job));
 }
 
 void plan_command(const char* line) {
     Job& job = jobs.back();
-    job.last_command = job.steps.size();
     job.steps.push_back({0, line});
     job.has_commands = true;
 }

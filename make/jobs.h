@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "make/execute.h"
 #include "make/items.h"
 
 // Commands that may run at once (-j N). With 1 every line runs as soon as
@@ -19,9 +20,10 @@ constexpr int MAX_JOB_SLOTS = 64;
 // one slot, and not -n.
 bool planning_jobs();
 
-// Begins the job of item, whose $@ is target, before its lines are
-// expanded: what is reported while they are belongs to it.
-void begin_job(const Item* item, const std::string& target);
+// Begins the job of item, whose $@ is target (as it stood before: before),
+// before its lines are expanded: what is reported while they are belongs
+// to it.
+void begin_job(const Item* item, const std::string& target, const TargetState& before);
 
 // Plans one expanded command line of the job begun last.
 void plan_command(const char* line);

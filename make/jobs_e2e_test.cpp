@@ -116,7 +116,7 @@ std::vector<std::string> serial_order(const Project& project) {
 const char* const SLEEPS[] = {"0", "0", "0.01", "0.02"};
 
 // Targets t01.x ... depend on later targets and on sources; each is missing,
-// older than the sources or up to date, and has up to three lines of
+// older than the sources or up to date, and has up to four lines of
 // several kinds. Now and then two targets share a rule line and its lines.
 // With a failure, one line of a missing target fails without "-".
 Project random_project(std::mt19937& random, bool with_failure) {
@@ -143,7 +143,7 @@ Project random_project(std::mt19937& random, bool with_failure) {
         for (const std::string& d : on) deps += " " + d;
 
         std::string text;
-        const int lines = pick(5) == 0 ? 0 : 1 + pick(3);
+        const int lines = pick(5) == 0 ? 0 : 1 + pick(4);
         for (int k = 1; k <= lines; ++k) {
             std::string sleep = SLEEPS[pick(4)];
             std::string n = std::to_string(k);
@@ -205,9 +205,11 @@ Project random_project(std::mt19937& random, bool with_failure) {
 
 // What every -j run must show in the commands' own records: no more than
 // slots lines at once; a target's lines one after another; a target's lines
-// only after every line of what it depends on has ended; and the lines that
-// ran are the first ones of the serial order.
-void check_spans(const Project& project, const Outcome& run, int slots, const std::vector<std::string>& order) {
+// only after every line of what it depends on has ended; of each target's
+// lines the first ones ran; and every line that the serial run ran (serial:
+// "TARGET K" in its order) ran too.
+void check_spans(const Project& project, const Outcome& run, int slots, const std::vector<std::string>& order,
+                 const std::vector<std::string>& serial) {
     std::vector<std::pair<long long, int>> events;
     for (const auto& [line, span] : run.spans) {
         ASSERT_GE(span.start, 0) << line;
@@ -237,8 +239,17 @@ void check_spans(const Project& project, const Outcome& run, int slots, const st
     }
 
     std::set<std::string> started(run.starts.begin(), run.starts.end());
-    ASSERT_LE(started.size(), order.size());
-    EXPECT_EQ(started, std::set<std::string>(order.begin(), order.begin() + static_cast<long>(started.size())));
+    std::map<std::string, bool> later_not_started;  // by target: a line of it did not start
+    for (const std::string& line : order) {
+        const std::string target = line.substr(0, line.find(' '));
+        if (started.count(line) != 0)
+            EXPECT_FALSE(later_not_started[target]) << line << " ran after an earlier line of its target did not";
+        else
+            later_not_started[target] = true;
+    }
+    for (const std::string& line : serial) EXPECT_EQ(started.count(line), 1u) << line << " ran in the serial run";
+    for (const std::string& line : started)
+        EXPECT_NE(std::find(order.begin(), order.end(), line), order.end()) << line << " is no line of the run";
 }
 
 class RandomProjects : public ::testing::TestWithParam<int> {};
@@ -261,7 +272,7 @@ TEST_P(RandomProjects, GiveTheSerialRunsLogStatusAndFiles) {
             EXPECT_EQ(jobs.result.err, serial.result.err);
             EXPECT_EQ(jobs.result.status, serial.result.status);
             EXPECT_EQ(jobs.files, serial.files);
-            check_spans(project, jobs, slots, order);
+            check_spans(project, jobs, slots, order, serial.starts);
         }
     }
 }
@@ -282,7 +293,7 @@ TEST_P(RandomProjects, WithAFailureGiveTheSerialRunsStatus) {
             EXPECT_EQ(jobs.result.status, serial.result.status);
             EXPECT_EQ(jobs.result.out.substr(0, serial.result.out.size()), serial.result.out);
             EXPECT_EQ(jobs.result.err.substr(0, serial.result.err.size()), serial.result.err);
-            check_spans(project, jobs, slots, order);
+            check_spans(project, jobs, slots, order, serial.starts);
         }
     }
 }
@@ -344,6 +355,58 @@ TEST(Jobs, CommandsRunAtTheSameTime) {
     EXPECT_LT(spans["b"].first, spans["a"].second);
 }
 
+// The built-in .c.obj rule gives each target two commands (cc, then obj).
+// The targets' first commands run at the same time: a target whose first
+// command has started holds back neither the next target nor its own second
+// command, which follows its first; and the log is the serial run's.
+TEST(Jobs, TargetsOfSeveralCommandsDoNotHoldBackTheNext) {
+    JobsRun run;
+    const std::string bin = run.tools().file("bin");
+    // cc: waits (20 s at most, then fails) until $GATHER compiles have
+    // started; both tools log their start and end.
+    run.tools().write_executable(
+        "bin/cc", "#!/bin/sh\nstart=$(/bin/date +%s%N)\n: >" + bin + "/$1.started\ni=0\n"
+                  "while [ $(ls " + bin + " | grep -c 'started$') -lt $GATHER ]; do\n"
+                  "  [ $i -ge 2000 ] && exit 1; /bin/sleep 0.01; i=$((i+1))\ndone\n"
+                  "echo \"cc $1 $start $(/bin/date +%s%N)\" >>" + bin + "/times\necho compiled $1\n");
+    run.tools().write_executable("bin/obj", "#!/bin/sh\nstart=$(/bin/date +%s%N)\n/bin/sleep 0.05\n"
+                                            "echo \"obj $1 $start $(/bin/date +%s%N)\" >>" + bin + "/times\n"
+                                            "echo converted $1 >&2\n: >$2\n");
+    std::string all = "all:";
+    for (int i = 1; i <= 8; ++i) {
+        const std::string name = "m" + std::to_string(i);
+        run.work().write(name + ".c", "", OLD);
+        all += " " + name + ".obj";
+    }
+    run.work().write("makefile", all + "\n", OLD);
+
+    RunOptions options = run.options();
+    options.env.push_back("GATHER=1");
+    RunResult serial = testing_support::run(testing_support::bin_path("make"), {}, options, "make");
+    ASSERT_EQ(serial.status, 0) << serial.err;
+    for (int i = 1; i <= 8; ++i) std::remove((bin + "/m" + std::to_string(i) + ".c.started").c_str());
+    std::remove((bin + "/times").c_str());
+    for (int i = 1; i <= 8; ++i) std::remove(run.work().file("m" + std::to_string(i) + ".obj").c_str());
+
+    options.env.back() = "GATHER=8";
+    RunResult jobs = testing_support::run(testing_support::bin_path("make"), {"-j8"}, options, "make");
+    EXPECT_EQ(jobs.out, serial.out);
+    EXPECT_EQ(jobs.err, serial.err);
+    EXPECT_EQ(jobs.status, 0);
+
+    std::istringstream times(run.tools().read("bin/times"));
+    std::map<std::string, std::pair<long long, long long>> spans;
+    std::string tool, name;
+    long long start, end;
+    while (times >> tool >> name >> start >> end) spans[tool + " " + name.substr(0, name.find('.'))] = {start, end};
+    ASSERT_EQ(spans.size(), 16u);
+    for (int i = 1; i <= 8; ++i) {
+        const std::string m = "m" + std::to_string(i);
+        EXPECT_LT(spans["cc " + m].second, spans["obj " + m].first) << m << ": obj after cc";
+    }
+    EXPECT_LT(spans["cc m2"].first, spans["obj m1"].second) << "the second target waited for the first";
+}
+
 // The tools of a line that ends first and one that ends only once make has
 // waited for the first (its process is gone, not merely ended).
 void first_and_slow(const JobsRun& run) {
@@ -370,6 +433,21 @@ TEST(Jobs, NoLineStartsAfterAFailure) {
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 1);
     EXPECT_FALSE(run.tools().exists("later"));
+}
+
+// The lines before a failure in the serial order still run after it: here
+// the second line of a target begun before the failing one, so that the
+// log and status are the serial run's.
+TEST(Jobs, AfterAFailureTheLinesBeforeItStillRun) {
+    JobsRun run;
+    first_and_slow(run);
+    run.work().write("makefile", "all: s f\ns:\n\tslow\n\tlater s2\nf:\n\tfirst 4\n\tlater f2\n", OLD);
+    RunResult r = run.make({"-j2"});
+    // As without -j: s's lines, then f's first, which fails.
+    EXPECT_EQ(r.out, "    slow\nslow done\n    later s2\n    first 4\nexit code 4\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(run.tools().read("later"), "s2\n");
 }
 
 // A standard output that cannot be written fails the run as it does without

@@ -100,14 +100,14 @@ std::string field_text(const char* field, std::size_t width) {
     return std::string(field, n);
 }
 
-void run_commands(const Item* item) {
+void run_commands(const Item* item, const TargetState& before) {
     std::string stem = std::string(item->dir) + field_text(item->name, sizeof item->name);
     std::string target = stem + "." + field_text(item->ext, sizeof item->ext);
     const char* p = item->commands;
     if (planning_jobs())
-        begin_job(item, target);
+        begin_job(item, target, before);
     else
-        set_command_target(target);
+        set_command_target(target, before);
     while (*p != '\0') {
         p = expand_line(p, stem, target);
         char* line = command_buffer_start();
@@ -119,7 +119,7 @@ void run_commands(const Item* item) {
             run_command(line);
         if (*p == '\n') ++p;
     }
-    set_command_target({});
+    set_command_target({}, {});
 }
 
 [[noreturn]] void stack_overflow() {
@@ -174,9 +174,10 @@ int make_item(Item* item) {
         return 1;
     }
 
+    const TargetState before{item->state == ITEM_PRESENT, item->time, item->date};
     item->date = NEWEST_DATE;
     item->time = NEWEST_TIME;
-    if (item->commands) run_commands(item);
+    if (item->commands) run_commands(item, before);
     if (planning_jobs()) note_made(item);
     item->commands = nullptr;
     item->state = ITEM_PRESENT;

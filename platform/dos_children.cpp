@@ -85,6 +85,8 @@ bool DosSpool::copy_new(bool (*put)(std::string_view bytes)) {
         if (got <= 0) break;
         copied_ += static_cast<std::uint64_t>(got);
         if (!put(std::string_view(buffer, static_cast<std::size_t>(got)))) return false;
+        // A short read is the end for now.
+        if (static_cast<std::size_t>(got) < sizeof buffer) break;
     }
     return true;
 }
