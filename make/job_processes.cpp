@@ -32,6 +32,7 @@ public:
         // what goes to either keeps its order.
         error_with_output_ = dos_same_file(1, 2);
         handles_ = dos_handle_limit() - HANDLES_OF_MAKE;
+        status_width_ = dos_is_terminal(2) ? std::max(dos_terminal_width(2), 1) : 0;
         blocks_.clear();
         blocks_.resize(count);
     }
@@ -52,10 +53,12 @@ public:
 
     void put(std::size_t job, int handle, std::string_view text) override {
         Block& block = blocks_[job];
-        if (block.direct)
+        if (block.direct) {
+            hide_progress();
             make_outputs().write(handle, text);
-        else
+        } else {
             (handle == 2 ? error_spool(block) : block.output).write(text);
+        }
     }
 
     LineStart start(std::size_t job, const CommandLine& line) override {
@@ -118,6 +121,21 @@ public:
         std::fflush(stderr);
     }
 
+    // A status line on standard error when that is a terminal, redrawn in
+    // place; never anything else.
+    void show_progress(std::size_t finished, std::size_t total, std::string_view target) override {
+        if (status_width_ == 0) return;
+        std::string text = "\r" + status_line(finished, total, target, status_width_) + "\x1b[K";
+        std::fwrite(text.data(), 1, text.size(), stderr);
+        status_shown_ = true;
+    }
+
+    void hide_progress() override {
+        if (!status_shown_) return;
+        std::fputs("\r\x1b[K", stderr);
+        status_shown_ = false;
+    }
+
 private:
     // A job's block: what its lines and make write for standard output, and
     // for standard error when that is another file; or, direct, make's own
@@ -163,6 +181,8 @@ private:
     std::vector<std::pair<int, std::size_t>> children_;  // a running line's program, and its job
     std::vector<Lingering> lingering_;
     bool error_with_output_ = false;
+    int status_width_ = 0;       // standard error's columns when it is a terminal, else 0
+    bool status_shown_ = false;
     int handles_ = 0;  // handles the blocks may hold, as the limit of open handles allows
 };
 

@@ -102,7 +102,8 @@ public:
         }
         if (jobs_.empty()) return {};
         running_ = true;
-        cursor_ = written_ = 0;
+        cursor_ = written_ = finished_ = shown_ = 0;
+        last_finished_ = nullptr;
         failed_job_ = NO_JOB;
         failure_ = {};
         output_failed_ = abandoning_ = false;
@@ -160,6 +161,7 @@ private:
 
     // Everything planned has run: nothing waits for it any more.
     void end_of_run() {
+        system_.hide_progress();
         jobs_.clear();
         finish_sets_.clear();
         running_ = false;
@@ -275,15 +277,25 @@ private:
         if (job.finished) return;
         job.finished = true;
         system_.close_block(index_of(job));
+        ++finished_;
+        last_finished_ = &job;
     }
 
+    // Writes the blocks that may be, then shows how far the run is.
     void write_finished() {
-        for (; written_ < jobs_.size() && jobs_[written_].finished && !output_failed_; ++written_)
+        for (; written_ < jobs_.size() && jobs_[written_].finished && !output_failed_; ++written_) {
+            system_.hide_progress();
             output_failed_ = !system_.write_block(written_);
+        }
+        if (finished_ != shown_ && last_finished_ && !output_failed_) {
+            shown_ = finished_;
+            system_.show_progress(finished_, jobs_.size(), last_finished_->target);
+        }
     }
 
     // After a failure or a signal: what has started is written, in order.
     void write_started() {
+        system_.hide_progress();
         for (; written_ < jobs_.size() && !output_failed_; ++written_) {
             Job& job = jobs_[written_];
             if (job.next == 0) break;
@@ -307,9 +319,19 @@ private:
     Verdict failure_;                  // and how the run ends there
     bool output_failed_ = false;       // standard output could not be written
     bool abandoning_ = false;
+    std::size_t finished_ = 0;         // jobs finished
+    std::size_t shown_ = 0;            // finished_ as the progress last shown
+    const Job* last_finished_ = nullptr;
 };
 
 }  // namespace
+
+std::string status_line(std::size_t finished, std::size_t total, std::string_view target, int width) {
+    std::string line = "[" + std::to_string(finished) + "/" + std::to_string(total) + "] ";
+    for (char c : target) line += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c;
+    if (width > 0 && line.size() > static_cast<std::size_t>(width - 1)) line.resize(static_cast<std::size_t>(width - 1));
+    return line;
+}
 
 std::unique_ptr<Runner> parallel_runner(JobSystem& system, int slots) {
     return std::make_unique<ParallelRunner>(system, slots);

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "make/execute.h"
@@ -47,7 +48,16 @@ public:
     // Before make ends: copies out what processes left in the background
     // still write to blocks already written, until none does.
     virtual void finish_output() = 0;
+    // Shows how far the run is, where it can (a status line on a terminal):
+    // finished of total jobs, target the one finished last.
+    virtual void show_progress(std::size_t finished, std::size_t total, std::string_view target) = 0;
+    // Takes what show_progress showed away again.
+    virtual void hide_progress() = 0;
 };
+
+// The status line "[finished/total] target" in at most width - 1 columns
+// (width 0: any), control characters shown as '?'.
+std::string status_line(std::size_t finished, std::size_t total, std::string_view target, int width);
 
 // The runner of make -j N (slots: N, at least 2) on system.
 std::unique_ptr<Runner> parallel_runner(JobSystem& system, int slots);

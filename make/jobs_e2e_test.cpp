@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/run.h"
+#include "tests/support/terminal.h"
 
 namespace {
 
@@ -697,6 +698,59 @@ TEST(Jobs, EveryEndWaitsForTheRunningCommands) {
         const pid_t slow = std::stoi(run.tools().read("slow.pid"));
         EXPECT_TRUE(kill(slow, 0) != 0 && errno == ESRCH) << "the slow command still runs";
         kill(slow, SIGKILL);
+    }
+}
+
+// The status line "[finished/total] target" on standard error when that is
+// a terminal: drawn as targets finish, taken away before blocks are written
+// and at the end; never when standard error is anything else; the log on
+// standard output as without it.
+TEST(JobsStatus, OnATerminalAndNeverOtherwise) {
+    const std::string log = "    hold a.o\na.o done\n    hold b.o\nb.o done\n    hold c.o\nc.o done\n";
+    for (const char* where : {"error_on_the_terminal", "output_on_the_terminal", "pipes"}) {
+        SCOPED_TRACE(where);
+        JobsRun run;
+        const std::string bin = run.tools().file("bin");
+        // hold NAME: ends once the test says so, which orders the ends.
+        run.tools().write_executable("bin/hold", "#!/bin/sh\n: >" + bin + "/$1.started\ni=0\n"
+                                                 "while [ ! -e " + bin + "/go-$1 ] && [ $i -lt 2000 ]; do\n"
+                                                 "  /bin/sleep 0.01; i=$((i+1))\ndone\necho $1 done\n");
+        run.work().write("makefile", "all: a.o b.o c.o\na.o:\n\thold $@\nb.o:\n\thold $@\nc.o:\n\thold $@\n", OLD);
+        const std::string make = testing_support::bin_path("make");
+        auto go = [&](const char* name) { run.tools().write(std::string("bin/go-") + name, ""); };
+        if (std::string(where) == "pipes") {
+            for (const char* name : {"a.o", "b.o", "c.o"}) go(name);
+            RunResult r = run.make({"-j3"});
+            EXPECT_EQ(r.out, log);
+            EXPECT_EQ(r.err, "");
+            EXPECT_EQ(r.status, 0);
+            continue;
+        }
+        const bool error_there = std::string(where) == "error_on_the_terminal";
+        testing_support::TerminalRun terminal(
+            "/bin/sh", {"-c", error_there ? "exec \"$0\" -j3 >log" : "exec \"$0\" -j3 2>err", make}, run.options());
+        for (const char* name : {"a.o", "b.o", "c.o"})
+            for (int i = 0; i < 2000 && !run.tools().exists(std::string("bin/") + name + ".started"); ++i) usleep(10000);
+        // b ends first, then c: both wait for a, the first in the serial order.
+        go("b.o");
+        if (error_there) {
+            EXPECT_TRUE(terminal.wait_for_output("[1/3] b.o"));
+        }
+        go("c.o");
+        if (error_there) {
+            EXPECT_TRUE(terminal.wait_for_output("[2/3] c.o"));
+        }
+        go("a.o");
+        EXPECT_EQ(terminal.finish(), 0);
+        if (error_there) {
+            EXPECT_EQ(terminal.output(), "\r[1/3] b.o\x1b[K\r[2/3] c.o\x1b[K\r\x1b[K\r[3/3] a.o\x1b[K\r\x1b[K");
+            EXPECT_EQ(run.work().read("log"), log);
+        } else {
+            std::string on_terminal;
+            for (char c : log) on_terminal += c == '\n' ? std::string("\r\n") : std::string(1, c);
+            EXPECT_EQ(terminal.output(), on_terminal);
+            EXPECT_EQ(run.work().read("err"), "");
+        }
     }
 }
 

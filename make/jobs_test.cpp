@@ -95,6 +95,7 @@ public:
     bool write_block(std::size_t job) override {
         Block& block = blocks_[job];
         EXPECT_TRUE(block.open && block.closed && !block.written) << "job " << job;
+        EXPECT_FALSE(shown) << "a block written under the status line";
         block.written = true;
         out += block.out;
         err += block.err;
@@ -102,6 +103,22 @@ public:
     }
 
     void finish_output() override {}
+
+    void show_progress(std::size_t finished, std::size_t total, std::string_view target) override {
+        const std::size_t closed = static_cast<std::size_t>(
+            std::count_if(blocks_.begin(), blocks_.end(), [](const Block& b) { return b.closed; }));
+        EXPECT_EQ(finished, closed);
+        EXPECT_EQ(total, blocks_.size());
+        EXPECT_GT(finished, shown_finished) << "shown again without a target more finished";
+        shown_finished = finished;
+        shown = true;
+        last_shown = target;
+    }
+    void hide_progress() override { shown = false; }
+
+    bool shown = false;  // the status line is there
+    std::size_t shown_finished = 0;
+    std::string last_shown;
 
     struct Block {
         bool open = false, closed = false, written = false, running = false;
@@ -294,6 +311,7 @@ TEST_F(FakeJobs, TheScheduleGivesTheSerialLogOverRandomGraphs) {
         const Serial serial = serial_run(recorder.steps);
 
         EXPECT_EQ(verdict.status, serial.status);
+        EXPECT_FALSE(system.shown) << "the status line is left at the end";
         if (serial.status == 0) {
             EXPECT_EQ(system.out, serial.out);
             EXPECT_EQ(system.err, serial.err);
@@ -329,12 +347,32 @@ TEST_F(FakeJobs, MemoryExhaustedWhileLinesRunLeavesNoneRunning) {
         EXPECT_THROW(recorder.settle(), std::bad_alloc);
         use_runner(nullptr);
         EXPECT_EQ(system.running(), 0);
+        EXPECT_FALSE(system.shown);
         // Every block opened is that of a job whose first line began.
         for (const FakeSystem::Block& block : system.blocks_) {
             EXPECT_FALSE(block.running);
             EXPECT_EQ(block.written, block.open);
         }
         EXPECT_FALSE(runner->holds_messages());
+    }
+}
+
+TEST(StatusLine, CountTargetAndWidth) {
+    struct Case {
+        std::size_t finished, total;
+        std::string target;
+        int width;
+        std::string line;
+    } cases[] = {
+        {1, 3, "main.obj", 100, "[1/3] main.obj"},
+        {12, 200, "..\\obj\\main.obj", 0, "[12/200] ..\\obj\\main.obj"},
+        {3, 9, "abcdefgh.obj", 12, "[3/9] abcde"},
+        {1, 1, std::string("a\x1b[2Jb\x7f\tc.o"), 80, "[1/1] a?[2Jb??c.o"},
+        {1, 1, "x", 1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(status_line(c.finished, c.total, c.target, c.width), c.line);
     }
 }
 

@@ -195,6 +195,10 @@ bool dos_copy_stamp(std::string_view source, std::string_view destination, bool 
 // True when the handle is a terminal.
 bool dos_is_terminal(int handle);
 
+// The number of columns of the terminal a handle is, or 0 when it is none
+// or does not say.
+int dos_terminal_width(int handle);
+
 // The devices a DOS name can stand for: NUL or CON as its last component, in
 // either case, with any extension ("nul", "c:\dev\NUL.TXT").
 enum DosDevice { DEVICE_NONE, DEVICE_NUL, DEVICE_CON };

@@ -2,6 +2,7 @@
 // standard handles of its own, and the spools that take their output.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -201,4 +202,11 @@ int dos_handle_limit() {
 int dos_processor_count() {
     long n = sysconf(_SC_NPROCESSORS_ONLN);
     return n < 1 ? 1 : n > 1024 ? 1024 : static_cast<int>(n);
+}
+
+// Here for the status line of make -j.
+int dos_terminal_width(int handle) {
+    winsize size{};
+    if (ioctl(handle, TIOCGWINSZ, &size) != 0) return 0;
+    return size.ws_col;
 }
