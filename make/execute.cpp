@@ -293,8 +293,8 @@ LineStart start_command(const CommandLine& line, DosSpool& output, DosSpool& err
         if (program.mode == RUN_INTERPRETER) {
             start.child = dos_start_interpreter(line.program + line.arguments.text, handles);
         } else {
-            start.child = dos_start_arrays(program.path, argument_array(line), child_environment_for(line.entry.c_str()),
-                                           handles);
+            char* const* environment = child_environment_for(line.entry.c_str());
+            start.child = dos_start_arrays(program.path, argument_array(line), environment, handles);
         }
     }
     if (redirected_input >= 0)

@@ -329,7 +329,8 @@ private:
 std::string status_line(std::size_t finished, std::size_t total, std::string_view target, int width) {
     std::string line = "[" + std::to_string(finished) + "/" + std::to_string(total) + "] ";
     for (char c : target) line += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c;
-    if (width > 0 && line.size() > static_cast<std::size_t>(width - 1)) line.resize(static_cast<std::size_t>(width - 1));
+    const std::size_t room = width > 0 ? static_cast<std::size_t>(width - 1) : line.size();
+    if (line.size() > room) line.resize(room);
     return line;
 }
 

@@ -564,6 +564,22 @@ TEST(Jobs, FewDescriptorsMeanFewerAtOnce) {
     }
 }
 
+// Without a place for temporary files, the commands run one after another,
+// each straight to make's outputs, as without -j.
+TEST(Jobs, NoTemporaryFilesMeansOneAtATime) {
+    JobsRun run;
+    run.tools().write_executable("bin/both", "#!/bin/sh\necho $1 out; echo $1 err >&2\n");
+    run.work().write("makefile", "all: a b c\na:\n\tboth a\n\tboth a2\nb:\n\tboth b\nc:\n\t-/bin/false\n\tboth c\n", OLD);
+    RunOptions options = run.options();
+    options.env.push_back("TMPDIR=" + run.tools().file("nowhere"));
+    RunResult serial = testing_support::run(testing_support::bin_path("make"), {}, options, "make");
+    RunResult r = testing_support::run(testing_support::bin_path("make"), {"-j4"}, options, "make");
+    EXPECT_EQ(r.out, serial.out);
+    EXPECT_EQ(r.err, serial.err);
+    EXPECT_EQ(r.err, "a err\na2 err\nb err\nc err\n");
+    EXPECT_EQ(r.status, 0);
+}
+
 // One file for both outputs (a terminal, 2>&1): a program's output and
 // error keep their order.
 TEST(Jobs, OneFileForOutputAndErrorKeepsTheirOrder) {
@@ -583,7 +599,8 @@ TEST(Jobs, OneFileForOutputAndErrorKeepsTheirOrder) {
 // its own or standard output's.
 TEST(Jobs, WhatACommandLeavesInTheBackgroundWritesLater) {
     JobsRun run;
-    run.tools().write_executable("bin/bg", "#!/bin/sh\n( /bin/sleep 0.5; echo late; echo late error >&2; : >late.txt ) &\n"
+    run.tools().write_executable("bin/bg", "#!/bin/sh\n"
+                                           "( /bin/sleep 0.5; echo late; echo late error >&2; : >late.txt ) &\n"
                                            "echo started\n");
     run.work().write("makefile", "all: a b\na:\n\tbg\nb:\n\techo b\n", OLD);
     for (bool merged : {false, true}) {
@@ -624,7 +641,8 @@ TEST(Jobs, MemoryStaysFlatWhateverCommandsPrint) {
     JobsRun run;
     run.tools().write_executable("bin/slow", "#!/bin/sh\n/bin/sleep 0.3\necho slow\n");
     std::string makefile = "all: s a b c\ns:\n\tslow\n";
-    for (const char* t : {"a", "b", "c"}) makefile += std::string(t) + ":\n\thead -c 25000000 /dev/zero\n\techo " + t + "\n";
+    for (const char* t : {"a", "b", "c"})
+        makefile += std::string(t) + ":\n\thead -c 25000000 /dev/zero\n\techo " + t + "\n";
     run.work().write("makefile", makefile, OLD);
     const std::string serial_log = run.tools().file("serial.log"), jobs_log = run.tools().file("jobs.log");
     RunOptions options = run.options();
@@ -729,8 +747,8 @@ TEST(JobsStatus, OnATerminalAndNeverOtherwise) {
         const bool error_there = std::string(where) == "error_on_the_terminal";
         testing_support::TerminalRun terminal(
             "/bin/sh", {"-c", error_there ? "exec \"$0\" -j3 >log" : "exec \"$0\" -j3 2>err", make}, run.options());
-        for (const char* name : {"a.o", "b.o", "c.o"})
-            for (int i = 0; i < 2000 && !run.tools().exists(std::string("bin/") + name + ".started"); ++i) usleep(10000);
+        for (const std::string name : {"a.o", "b.o", "c.o"})
+            for (int i = 0; i < 2000 && !run.tools().exists("bin/" + name + ".started"); ++i) usleep(10000);
         // b ends first, then c: both wait for a, the first in the serial order.
         go("b.o");
         if (error_there) {

@@ -242,13 +242,13 @@ struct Graph {
             const std::string name = (i < 10 ? "t0" : "t") + std::to_string(i);
             const bool missing = pick(3) != 0;
             texts.push_back(commands[static_cast<std::size_t>(i)]);
-            targets.push_back(items.add(name.c_str(), "x", missing ? ITEM_TARGET_MISSING : ITEM_PRESENT, missing ? TIME_NEWEST : 200,
-                                  texts.back().c_str()));
+            targets.push_back(items.add(name.c_str(), "x", missing ? ITEM_TARGET_MISSING : ITEM_PRESENT,
+                                        missing ? TIME_NEWEST : 200, texts.back().c_str()));
         }
-        for (int i = 0; i < count; ++i) {
-            if (pick(2) == 0) items.depend(targets[static_cast<std::size_t>(i)], source);
-            for (int j = i + 1; j < count; ++j)
-                if (pick(4) == 0) items.depend(targets[static_cast<std::size_t>(i)], targets[static_cast<std::size_t>(j)]);
+        for (std::size_t i = 0; i < targets.size(); ++i) {
+            if (pick(2) == 0) items.depend(targets[i], source);
+            for (std::size_t j = i + 1; j < targets.size(); ++j)
+                if (pick(4) == 0) items.depend(targets[i], targets[j]);
         }
         for (int i = count - 1; i >= 0; --i) {
             Item* t = targets[static_cast<std::size_t>(i)];

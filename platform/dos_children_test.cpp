@@ -67,7 +67,8 @@ TEST(DosChildren, ProgramsRunSideBySideAndComeBackWithTheirOutput) {
                other + " ]";
     };
     Spools first_spools, second_spools, third_spools;
-    int first = start_sh(rendezvous(a, b) + " && echo first out && echo first err >&2 && exit 3", first_spools.handles());
+    int first = start_sh(rendezvous(a, b) + " && echo first out && echo first err >&2 && exit 3",
+                         first_spools.handles());
     int second = start_sh(rendezvous(b, a) + " && echo second && kill -TERM $$", second_spools.handles());
     int third = start_sh("exit 0", third_spools.handles());
     ASSERT_GT(first, 0);
@@ -105,7 +106,8 @@ TEST(DosChildren, OwnHandlesAndOneSpoolForOutputAndError) {
     dos_close(output);
     DosSpool both;
     ASSERT_TRUE(both.open());
-    int merged = start_sh("echo a; echo b >&2; echo c; echo d >&2", {DOS_INHERIT, both.write_handle(), both.write_handle()});
+    int merged =
+        start_sh("echo a; echo b >&2; echo c; echo d >&2", {DOS_INHERIT, both.write_handle(), both.write_handle()});
     // The handles given are the program's standard ones, and no others:
     // neither a spool's handle for reading nor the input handle.
     int input_again = dos_open_read(dir.file("in.txt"));
@@ -182,7 +184,8 @@ TEST(DosChildren, EndIsTheProgramsNotItsOutput) {
     ASSERT_TRUE(spool.open());
     // The loop also ends when the directory goes, which may happen before
     // it has seen "go": nothing is left running after the test.
-    int id = start_sh("(while [ ! -e " + go + " ] && [ -d " + dir.path() + " ]; do sleep 0.01; done; echo late) & echo started",
+    int id = start_sh("(while [ ! -e " + go + " ] && [ -d " + dir.path() +
+                          " ]; do sleep 0.01; done; echo late) & echo started",
                       {DOS_INHERIT, spool.write_handle(), DOS_INHERIT});
     ASSERT_GT(id, 0);
     DosEnded ended;
