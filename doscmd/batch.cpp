@@ -255,8 +255,8 @@ int command_for(Session& s, std::string_view args) {
             show_command(text);
         }
         status = run_command(s, text);
-        if (status < BREAK && dos_break_pending()) status = BREAK;
-        if (s.exit || s.jumped || status >= BREAK) break;
+        if (!dos_ended_by_signal(status) && dos_break_pending()) status = BREAK;
+        if (s.exit || s.jumped || dos_ended_by_signal(status)) break;
     }
     s.in_for = false;
     return status;

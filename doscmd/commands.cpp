@@ -231,8 +231,8 @@ int run_program(Session& s, std::string_view name, std::string_view rest, bool c
     if (word == -1) return fail("EXEC failure");
     // A SIGTERM, SIGHUP or SIGQUIT passed on to the program ends the run as
     // it ended the program, whatever the program made of it.
-    if (int sig = dos_ending_signal()) word = 0x200 + sig;
-    s.errorlevel = word < 0x100 ? word : 0xFF;
+    if (int sig = dos_ending_signal()) word = dos_signal_word(sig);
+    s.errorlevel = dos_word_exit_code(word);
     return word;
 }
 

@@ -90,10 +90,10 @@ int run_line(Session& s, std::string_view line) {
     if (status == -1) status = fail("Intermediate file error during pipe");
     // A break ends the batch files even when the program it reached went on,
     // or when none ran.
-    if (status < BREAK && !s.batches.empty() && dos_break_pending()) status = BREAK;
+    if (!dos_ended_by_signal(status) && !s.batches.empty() && dos_break_pending()) status = BREAK;
     s.status = status;
     flush_standard_output();
-    if (status >= BREAK) {
+    if (dos_ended_by_signal(status)) {
         // A break or a signal ends the batch files, and the run unless
         // someone sits at the prompt.
         s.batches.clear();

@@ -2,6 +2,7 @@
 // and the break handler, on POSIX.
 #include "platform/dos.h"
 #include "platform/failures.h"
+#include "platform/return_word.h"
 #include "platform/signals.h"
 #include "platform/spawn.h"
 
@@ -250,11 +251,11 @@ int start_and_wait(const std::string& path, char* const* argv, char* const* envp
     _exit(128 + sig);
 }
 
-// Ends this process by the signal a return word names (0x100 SIGINT,
-// 0x200 + N signal N), as the program it came from ended; without a core
-// file, which would belong to that program, not to this one.
+// Ends this process by the signal a return word names, as the program it
+// came from ended; without a core file, which would belong to that program,
+// not to this one.
 [[noreturn]] void end_by_signal(int return_word) {
-    int sig = return_word == 0x100 ? SIGINT : return_word - 0x200;
+    int sig = dos_word_signal(return_word);
     if (sig <= 0 || sig >= NSIG) _exit(255);
     rlimit no_core{0, 0};
     setrlimit(RLIMIT_CORE, &no_core);
@@ -265,8 +266,8 @@ int start_and_wait(const std::string& path, char* const* argv, char* const* envp
 // ends, without this process's exit handlers.
 [[noreturn]] void end_forked(int return_word) {
     std::fflush(nullptr);
-    if (return_word >= 0x100) end_by_signal(return_word);
-    _exit(return_word & 0xFF);
+    if (dos_ended_by_signal(return_word)) end_by_signal(return_word);
+    _exit(dos_word_exit_code(return_word));
 }
 
 // The absolute path of this program's own file: what the system says, else
@@ -425,17 +426,15 @@ int dos_pipeline(std::size_t stages, const std::function<int(std::size_t)>& stag
 
 void dos_end_process(int return_word) {
     std::fflush(nullptr);
-    if (return_word >= 0x100) end_by_signal(return_word);
-    std::exit(return_word & 0xFF);
+    if (dos_ended_by_signal(return_word)) end_by_signal(return_word);
+    std::exit(dos_word_exit_code(return_word));
 }
 
 int dos_return_word(int wait_status) {
     if (WIFEXITED(wait_status)) return WEXITSTATUS(wait_status);
-    if (WIFSIGNALED(wait_status)) {
-        int sig = WTERMSIG(wait_status);
-        return sig == SIGINT ? 0x100 : 0x200 + sig;
-    }
-    return 0x200;
+    if (WIFSIGNALED(wait_status)) return dos_signal_word(WTERMSIG(wait_status));
+    // Neither an exit nor a signal: an end with no signal to name.
+    return dos_signal_word(0);
 }
 
 std::string dos_interpreter() {
@@ -520,6 +519,6 @@ void dos_end_by_signal(int sig) {
 }
 
 bool dos_interrupted(int return_word) {
-    return return_word == 0x100 || return_word == 0x200 + SIGTERM || return_word == 0x200 + SIGHUP ||
-           return_word == 0x200 + SIGQUIT;
+    int sig = dos_word_signal(return_word);
+    return sig == SIGINT || sig == SIGTERM || sig == SIGHUP || sig == SIGQUIT;
 }
