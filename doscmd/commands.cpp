@@ -2,7 +2,6 @@
 // their own, and running one command.
 #include "doscmd/commands.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <vector>
 
@@ -242,27 +241,6 @@ int fail(std::string_view message) {
     print(message);
     print("\n");
     return FAILED;
-}
-
-const char* write_failure(int error_number) {
-    switch (error_number) {
-    case ENOSPC:
-    case EFBIG:
-        return "Insufficient disk space";
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case EISDIR:
-        return "Access denied";
-    case ENOENT:
-    case ENOTDIR:
-        return "Path not found";
-    case EMFILE:
-    case ENFILE:
-        return "Too many open files";
-    default:
-        return "File creation error";
-    }
 }
 
 int run_command(Session& s, std::string_view text, bool call) {

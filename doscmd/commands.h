@@ -23,9 +23,6 @@ int command_dir(Session& s, std::string_view args);
 // Prints a message and a line end on standard output, as DOS does; FAILED.
 int fail(std::string_view message);
 
-// DOS's message for a file that could not be created or written, by errno.
-const char* write_failure(int error_number);
-
 // One line of standard input, read byte by byte so that nothing behind it is
 // taken from a program that reads on: carriage returns dropped, Ctrl-Z ends
 // the input. nullopt at the end of the input.

@@ -10,6 +10,7 @@
 #include "doscmd/commands.h"
 #include "doscmd/line.h"
 #include "platform/dos.h"
+#include "platform/dos_messages.h"
 #include "platform/failures.h"
 #include "platform/output_file.h"
 
@@ -118,12 +119,6 @@ int read_into(const Source& source, Mode mode, const std::function<bool(std::str
     return result;
 }
 
-// DOS's message for a source that could not be read: a lack of handles as
-// itself.
-const char* read_failure(int error_number) {
-    return error_number == EMFILE || error_number == ENFILE ? "Too many open files" : "File not found";
-}
-
 // The message for a failure, and false.
 bool refused(std::string_view message) {
     fail(message);
@@ -157,13 +152,13 @@ bool copy_to(const std::vector<Source>& sources, Mode source_default, const std:
     }
     bool created = !dos_lookup_to_change(destination);
     OutputFile out(destination, same_file(sources[0], destination));
-    if (!out.is_open()) return refused(write_failure(out.error_number()));
+    if (!out.is_open()) return refused(dos_failure_message(DOS_WRITING, out.error_number()));
     for (const Source& source : sources) {
         int error = read_into(source, mode_of(source), [&](std::string_view bytes) { return out.write(bytes); });
-        if (error != 0 && out.error_number() == 0) return refused(read_failure(error));
+        if (error != 0 && out.error_number() == 0) return refused(dos_failure_message(DOS_READING, error));
     }
     if (destination_mode == MODE_ASCII) out.put(CTRL_Z);
-    if (!out.commit()) return refused(write_failure(out.error_number()));
+    if (!out.commit()) return refused(dos_failure_message(DOS_WRITING, out.error_number()));
     // A file copied alone keeps its time, as on DOS.
     if (sources.size() == 1 && sources[0].device == DEVICE_NONE) dos_copy_stamp(sources[0].path, destination, created);
     return true;

@@ -7,6 +7,7 @@
 #include "doscmd/commands.h"
 #include "doscmd/line.h"
 #include "platform/dos.h"
+#include "platform/dos_messages.h"
 #include "platform/failures.h"
 
 namespace {
@@ -25,7 +26,7 @@ public:
     bool apply(const Command& command) {
         if (!command.input.empty() &&
             dos_redirect(0, command.input, DOS_OPEN_READ, saved_input_) != 0) {
-            fail(redirection_failure(errno, "File not found"));
+            fail(dos_failure_message(DOS_READING, errno));
             return false;
         }
         if (!command.output.empty()) {
@@ -34,7 +35,7 @@ public:
                 0) {
                 int error = errno;
                 dos_restore_handle(0, saved_input_);
-                fail(redirection_failure(error, "File creation error"));
+                fail(dos_failure_message(DOS_REDIRECTING_OUTPUT, error));
                 return false;
             }
         }
@@ -50,7 +51,7 @@ public:
             std::clearerr(stdout);
             written = false;
             dos_restore_handle(1, saved_output_);
-            fail(write_failure(error));
+            fail(dos_failure_message(DOS_WRITING, error));
         }
         dos_restore_handle(0, saved_input_);
         dos_restore_handle(1, saved_output_);
@@ -58,12 +59,6 @@ public:
     }
 
 private:
-    // DOS's message for a redirection that failed: a lack of handles as
-    // itself, anything else as DOS put it for that direction.
-    static const char* redirection_failure(int error, const char* otherwise) {
-        return error == EMFILE || error == ENFILE ? "Too many open files" : otherwise;
-    }
-
     int saved_input_ = -1;
     int saved_output_ = -1;
 };
