@@ -13,10 +13,9 @@
 #include "platform/dos_messages.h"
 #include "platform/failures.h"
 #include "platform/output_file.h"
+#include "platform/read_file.h"
 
 namespace {
-
-constexpr char CTRL_Z = 0x1A;
 
 // /A: a source ends at its first Ctrl-Z, a destination gets one at its end.
 // /B: the bytes as they are. Unset, a joined copy is /A and any other /B.
@@ -103,18 +102,12 @@ std::vector<Source> sources_of(const Item& item) {
 int read_into(const Source& source, Mode mode, const std::function<bool(std::string_view)>& write) {
     int handle = source.device != DEVICE_NONE ? dos_open_device(source.device, false) : dos_open_read(source.path);
     if (handle < 0) return errno != 0 ? errno : ENOENT;
-    // A console is read as text whatever the switch: Ctrl-Z ends what is typed.
-    bool ascii = mode == MODE_ASCII || source.device == DEVICE_CON;
+    // A console is read as text whatever the switch: Ctrl-Z ends what is
+    // typed, and what follows it stays unread.
+    bool console = source.device == DEVICE_CON;
     char buffer[65536];
-    long got;
-    int result = 0;
-    while (result == 0 && (got = dos_read(handle, buffer, source.device == DEVICE_CON ? 1 : sizeof buffer)) > 0) {
-        std::string_view bytes(buffer, static_cast<std::size_t>(got));
-        std::size_t end = ascii ? bytes.find(CTRL_Z) : std::string_view::npos;
-        if (!write(bytes.substr(0, end))) result = -1;
-        if (end != std::string_view::npos) break;
-    }
-    if (result == 0 && got < 0) result = errno;
+    int result = dos_read_through(handle, mode == MODE_ASCII || console ? DOS_TO_CTRL_Z : DOS_TO_THE_END,
+                                  std::span<char>(buffer, console ? 1 : sizeof buffer), write);
     dos_close(handle);
     return result;
 }
@@ -146,7 +139,7 @@ bool copy_to(const std::vector<Source>& sources, Mode source_default, const std:
             ok = read_into(source, mode_of(source), [&](std::string_view bytes) {
                      return dos_write(handle, bytes.data(), bytes.size()) == static_cast<long>(bytes.size());
                  }) == 0 && ok;
-        if (destination_mode == MODE_ASCII) ok = dos_write(handle, &CTRL_Z, 1) == 1 && ok;
+        if (destination_mode == MODE_ASCII) ok = dos_write(handle, &DOS_CTRL_Z, 1) == 1 && ok;
         dos_close(handle);
         return ok;
     }
@@ -157,7 +150,7 @@ bool copy_to(const std::vector<Source>& sources, Mode source_default, const std:
         int error = read_into(source, mode_of(source), [&](std::string_view bytes) { return out.write(bytes); });
         if (error != 0 && out.error_number() == 0) return refused(dos_failure_message(DOS_READING, error));
     }
-    if (destination_mode == MODE_ASCII) out.put(CTRL_Z);
+    if (destination_mode == MODE_ASCII) out.put(DOS_CTRL_Z);
     if (!out.commit()) return refused(dos_failure_message(DOS_WRITING, out.error_number()));
     // A file copied alone keeps its time, as on DOS.
     if (sources.size() == 1 && sources[0].device == DEVICE_NONE) dos_copy_stamp(sources[0].path, destination, created);
