@@ -9,6 +9,7 @@
 #include "doscmd/commands.h"
 #include "doscmd/line.h"
 #include "platform/dos.h"
+#include "platform/dos_time.h"
 #include "platform/failures.h"
 
 namespace {
@@ -80,12 +81,11 @@ std::string entry_line(const DosFound& f) {
         std::snprintf(size, sizeof size, " <DIR>   ");
     else
         std::snprintf(size, sizeof size, "%9lu", static_cast<unsigned long>(f.info.size));
-    int hour = f.info.time >> 11;
-    int minute = (f.info.time >> 5) & 0x3F;
+    DosDateTime at = dos_decode_stamp(f.info.time, f.info.date);
     char line[128];
     std::snprintf(line, sizeof line, "%-8s %-3s%s  %2d-%02d-%02d  %2d:%02d%c\n", base.c_str(), ext.c_str(), size,
-                  (f.info.date >> 5) & 0x0F, f.info.date & 0x1F, (1980 + (f.info.date >> 9)) % 100,
-                  hour % 12 == 0 ? 12 : hour % 12, minute, hour < 12 ? 'a' : 'p');
+                  at.month, at.day, at.year % 100, at.hour % 12 == 0 ? 12 : at.hour % 12, at.minute,
+                  at.hour < 12 ? 'a' : 'p');
     return line;
 }
 
