@@ -17,8 +17,6 @@
 
 namespace {
 
-void print(std::string_view text) { write_standard_output(text); }
-
 // ECHO's text is everything behind the one character that ends its name.
 // When that is a blank, nothing but blanks behind it asks for the state, and
 // ON or OFF (blanks around them aside) set it; ECHO. (or , ; = / \ +) prints
@@ -59,7 +57,7 @@ int command_vol(Session& s, std::string_view args) {
     std::optional<std::string> directory = drive_argument(s, words.empty() ? "." : words[0]);
     std::optional<std::string> full = directory ? dos_true_name(*directory) : std::nullopt;
     if (!full || (!words.empty() && words[0].size() != 2)) return fail("Invalid drive specification");
-    std::printf("\n Volume in drive %c has no label\n", dos_display_path(*full)[0]);
+    print("\n Volume in drive " + dos_display_path(*full).substr(0, 1) + " has no label\n");
     return DONE;
 }
 
@@ -99,7 +97,7 @@ int command_path(Session&, std::string_view args) {
     if (text.empty()) {
         std::optional<std::string> path = dos_getenv("PATH");
         if (path && !path->empty())
-            std::printf("PATH=%s\n", path->c_str());
+            print("PATH=" + *path + "\n");
         else
             print("No Path\n");
         return DONE;
@@ -130,7 +128,7 @@ int command_cd(Session& s, std::string_view args) {
         std::optional<std::string> directory = drive_argument(s, words.empty() ? "." : words[0]);
         if (!directory) return fail("Invalid drive specification");
         std::optional<std::string> full = dos_true_name(*directory);
-        std::printf("%s\n", dos_display_path(full.value_or(dos_current_directory())).c_str());
+        print(dos_display_path(full.value_or(dos_current_directory())) + "\n");
         return DONE;
     }
     // Where the current drive was left, for a change back to it ("C:").
@@ -237,6 +235,8 @@ int run_program(Session& s, std::string_view name, std::string_view rest, bool c
 
 }  // namespace
 
+void print(std::string_view text) { write_standard_output(text); }
+
 int fail(std::string_view message) {
     print(message);
     print("\n");
@@ -293,7 +293,7 @@ bool ask_yes_no(const char* question) {
             print("\n");
             return false;
         }
-        if (!terminal) std::printf("%s\n", answer->c_str());
+        if (!terminal) print(*answer + "\n");
         std::string_view a = skip_blanks(*answer);
         if (!a.empty() && ascii_upper(a[0]) == 'Y') return true;
         if (!a.empty() && ascii_upper(a[0]) == 'N') return false;

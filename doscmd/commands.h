@@ -20,6 +20,11 @@ int command_del(Session& s, std::string_view args);   // files.cpp
 int command_ren(Session& s, std::string_view args);
 int command_dir(Session& s, std::string_view args);
 
+// Writes text on standard output. The one way the interpreter writes there:
+// a write that fails is reported and ends the run, as flush_standard_output
+// does, and everything keeps its order with what programs write.
+void print(std::string_view text);
+
 // Prints a message and a line end on standard output, as DOS does; FAILED.
 int fail(std::string_view message);
 

@@ -179,7 +179,9 @@ int command_copy(Session& s, std::string_view args) {
     // The count ends every copy; a copy of nothing is a failure.
     auto report = [](int copied, int status, std::string_view message = {}) {
         if (!message.empty()) fail(message);
-        std::printf("%9d File(s) copied\n", copied);
+        char count[32];
+        std::snprintf(count, sizeof count, "%9d File(s) copied\n", copied);
+        print(count);
         return copied == 0 ? FAILED : status;
     };
     if (sources.empty()) return report(0, FAILED, "File not found");
@@ -224,7 +226,7 @@ int command_copy(Session& s, std::string_view args) {
         // it; a first source that is the destination is added to.
         std::vector<Source> read;
         for (std::size_t i = 0; i < sources.size(); ++i) {
-            std::printf("%s\n", sources[i].shown.c_str());
+            print(sources[i].shown + "\n");
             if (i > 0 && same_file(sources[i], to))
                 fail("Content of destination lost before copy");
             else
@@ -237,7 +239,7 @@ int command_copy(Session& s, std::string_view args) {
     int copied = 0;
     for (const Source& source : sources) {
         std::string to = destination_of(source);
-        if (wildcards) std::printf("%s\n", source.shown.c_str());
+        if (wildcards) print(source.shown + "\n");
         if (same_file(source, to)) return report(copied, FAILED, "File cannot be copied onto itself");
         if (!copy_to({source}, MODE_BINARY, to, destination_mode == MODE_UNSET ? MODE_BINARY : destination_mode))
             return report(copied, FAILED);

@@ -179,7 +179,7 @@ int command_dir(Session& s, std::string_view args) {
     std::string out = "\n Volume in drive " + shown.substr(0, 1) + " has no label\n";
     out += " Directory of  " + shown + "\n\n";
     if (found.empty()) {
-        std::fputs(out.c_str(), stdout);
+        print(out);
         return fail("File not found");
     }
     if (wide) {
@@ -200,7 +200,7 @@ int command_dir(Session& s, std::string_view args) {
             lines = 0;
             if (pause_for_key() == BREAK) return BREAK;
         }
-        write_standard_output(std::string_view(out).substr(at, end - at));
+        print(std::string_view(out).substr(at, end - at));
         ++lines;
         at = end;
     }
