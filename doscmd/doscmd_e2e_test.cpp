@@ -511,7 +511,9 @@ TEST(Options, AFailedWriteToStandardOutputIsReported) {
     RunOptions options;
     options.cwd = dir.path();
     options.env = testing_support::base_env();
-    for (const char* line : {"echo x", "type big.txt"}) {
+    // Every command's output goes the one way: CD, PATH, VOL, DIR and COPY's
+    // count among them.
+    for (const char* line : {"echo x", "type big.txt", "cd", "path", "vol", "dir", "copy big.txt nul", "set"}) {
         RunResult r = testing_support::run(
             "/bin/sh", {"-c", std::string("exec \"$0\" -c '") + line + "' >/dev/full", testing_support::bin_path("doscmd")},
             options);
