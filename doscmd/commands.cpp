@@ -13,6 +13,7 @@
 #include "platform/failures.h"
 #include "platform/pc.h"
 #include "platform/program_search.h"
+#include "platform/read_file.h"
 #include "platform/type.h"
 
 namespace {
@@ -269,26 +270,24 @@ bool is_switch(std::string_view word, char letter) {
     return word.size() == 2 && word[0] == '/' && ascii_upper(word[1]) == ascii_upper(letter);
 }
 
-std::optional<std::string> read_input_line() {
-    // Standard input stays ended once a Ctrl-Z has been read.
-    static bool ended = false;
+std::optional<std::string> read_input_line(Session& s) {
     std::string line;
     char c;
-    while (!ended && dos_read(0, &c, 1) == 1) {
+    while (!s.input_ended && dos_read(0, &c, 1) == 1) {
         if (c == '\n') return line;
-        if (c == 0x1A) ended = true;
+        if (c == DOS_CTRL_Z) s.input_ended = true;
         else if (c != '\r') line += c;
     }
     if (line.empty()) return std::nullopt;
     return line;
 }
 
-bool ask_yes_no(const char* question) {
+bool ask_yes_no(Session& s, const char* question) {
     bool terminal = dos_is_terminal(0);
     while (true) {
         print(question);
         flush_standard_output();
-        std::optional<std::string> answer = read_input_line();
+        std::optional<std::string> answer = read_input_line(s);
         if (!answer) {
             print("\n");
             return false;

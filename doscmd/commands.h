@@ -30,12 +30,12 @@ int fail(std::string_view message);
 
 // One line of standard input, read byte by byte so that nothing behind it is
 // taken from a program that reads on: carriage returns dropped, Ctrl-Z ends
-// the input. nullopt at the end of the input.
-std::optional<std::string> read_input_line();
+// the input for the rest of the run. nullopt at the end of the input.
+std::optional<std::string> read_input_line(Session& s);
 
 // Asks question until the answer begins with Y or N (either case), read as
 // a line from standard input. End of input is no.
-bool ask_yes_no(const char* question);
+bool ask_yes_no(Session& s, const char* question);
 
 // "Strike a key when ready . . . ", one key, a line end. BREAK for Ctrl-C, else DONE.
 int pause_for_key();

@@ -48,9 +48,9 @@ bool matches_everything(std::string_view pattern) {
            dos_apply_template(name, "abcdefgh.ijk") == "abcdefgh.ijk";
 }
 
-int delete_matches(const std::string& spec) {
+int delete_matches(Session& s, const std::string& spec) {
     std::string pattern = all_files_of(spec);
-    if (matches_everything(pattern) && !ask_yes_no("Are you sure (Y/N)?")) return DONE;
+    if (matches_everything(pattern) && !ask_yes_no(s, "Are you sure (Y/N)?")) return DONE;
     std::vector<DosFound> found = dos_find_all(pattern, false, true);
     // Nothing to delete is the state wanted: makefiles delete what may not
     // be there (a response file before writing it again, "clean" twice).
@@ -130,7 +130,7 @@ int command_del(Session& s, std::string_view args) {
             status = fail("Invalid drive specification");
             continue;
         }
-        if (delete_matches(*name) != DONE) status = FAILED;
+        if (delete_matches(s, *name) != DONE) status = FAILED;
     }
     return status;
 }

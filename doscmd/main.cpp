@@ -51,7 +51,7 @@ void run_prompt(Session& s) {
             line = edit_line(shown);
             if (!line) print("\n");
         } else {
-            line = read_input_line();
+            line = read_input_line(s);
         }
         if (!line) break;
         first = false;

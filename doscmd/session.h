@@ -24,6 +24,7 @@ struct Session {
     bool interactive = false;
     bool in_for = false;    // a FOR is running its command
     bool jumped = false;    // GOTO or a chained batch file moved the running batch file
+    bool input_ended = false;  // a Ctrl-Z was read from standard input: it stays ended
     std::vector<BatchFile> batches;           // innermost last
     std::map<char, std::string> drive_paths;  // the directory left on each drive
 };
