@@ -2,6 +2,7 @@
 // and the break handler, on POSIX.
 #include "platform/dos.h"
 #include "platform/failures.h"
+#include "platform/lookup.h"
 #include "platform/return_word.h"
 #include "platform/signals.h"
 #include "platform/spawn.h"
@@ -24,14 +25,12 @@
 
 extern char** environ;
 
-namespace {
-
-// The POSIX path of an existing file named by a DOS path, or the path as
-// written (so that the system's own error comes back).
-std::string existing_path(std::string_view dos_path) {
+std::string dos_read_path(std::string_view dos_path) {
     if (auto found = dos_lookup(dos_path)) return *found;
     return dos_posix_path(dos_path);
 }
+
+namespace {
 
 int open_posix(const std::string& path, int flags) {
     int fd;
@@ -298,13 +297,11 @@ std::string own_executable() {
 
 }  // namespace
 
-int dos_open_read(std::string_view dos_path) { return open_posix(existing_path(dos_path), O_RDONLY); }
+int dos_open_read(std::string_view dos_path) { return open_posix(dos_read_path(dos_path), O_RDONLY); }
 
-int dos_open_read_kept(std::string_view dos_path) { return open_posix(existing_path(dos_path), O_RDONLY | O_CLOEXEC); }
+int dos_open_read_kept(std::string_view dos_path) { return open_posix(dos_read_path(dos_path), O_RDONLY | O_CLOEXEC); }
 
-int dos_open_write(std::string_view dos_path) {
-    return open_posix(dos_lookup_to_change(dos_path).value_or(dos_new_path(dos_path)), O_WRONLY);
-}
+int dos_open_write(std::string_view dos_path) { return open_posix(dos_create_path(dos_path), O_WRONLY); }
 
 int dos_create(std::string_view dos_path) {
     std::string path = dos_create_path(dos_path);
@@ -370,7 +367,7 @@ bool dos_is_program_file(std::string_view dos_path) {
 
 int dos_exec(std::string_view program_path, const std::vector<std::string>& argv,
              const std::vector<std::string>& env) {
-    return start_and_wait(existing_path(program_path), null_terminated(argv).data(), null_terminated(env).data());
+    return start_and_wait(dos_read_path(program_path), null_terminated(argv).data(), null_terminated(env).data());
 }
 
 int dos_exec_arrays(const std::string& posix_path, char* const* argv, char* const* env) {
