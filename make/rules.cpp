@@ -22,30 +22,34 @@ constexpr Rule BUILT_IN_RULES[] = {
 };
 constexpr int BUILT_IN_COUNT = sizeof BUILT_IN_RULES / sizeof BUILT_IN_RULES[0];
 
-// Used slots form an unbroken run from the first.
-Rule rules[RULE_SLOTS] = {BUILT_IN_RULES[0], BUILT_IN_RULES[1], BUILT_IN_RULES[2], BUILT_IN_RULES[3],
-                          BUILT_IN_RULES[4]};
+struct RuleTable {
+    // Used slots form an unbroken run from the first.
+    Rule rules[RULE_SLOTS];
+    // The first characters of the target suffixes of the used slots: most
+    // names a makefile gives have an extension no rule makes, and are
+    // passed over with one look.
+    std::array<bool, 256> first_of_target_suffix;
+};
 
-// The first characters of the target suffixes of the used slots: most
-// names a makefile gives have an extension no rule makes, and are passed
-// over with one look.
-std::array<bool, 256> first_of_target_suffix = [] {
-    std::array<bool, 256> first{};
-    for (const Rule& rule : BUILT_IN_RULES) first[static_cast<unsigned char>(rule.to[0])] = true;
-    return first;
-}();
+// The five built-in rules, and nothing else: where a run starts.
+constexpr RuleTable built_in_table() {
+    RuleTable table{};
+    for (int i = 0; i < BUILT_IN_COUNT; ++i) {
+        table.rules[i] = BUILT_IN_RULES[i];
+        table.first_of_target_suffix[static_cast<unsigned char>(BUILT_IN_RULES[i].to[0])] = true;
+    }
+    return table;
+}
+
+constinit RuleTable table = built_in_table();
 
 }  // namespace
 
-void reset_rules() {
-    for (int i = 0; i < RULE_SLOTS; ++i) rules[i] = i < BUILT_IN_COUNT ? BUILT_IN_RULES[i] : Rule{};
-    first_of_target_suffix = {};
-    for (const Rule& rule : BUILT_IN_RULES) first_of_target_suffix[static_cast<unsigned char>(rule.to[0])] = true;
-}
+void reset_rules() { table = built_in_table(); }
 
 void infer_commands(Item* item) {
-    if (!first_of_target_suffix[static_cast<unsigned char>(item->ext[0])]) return;
-    for (const Rule& rule : rules) {
+    if (!table.first_of_target_suffix[static_cast<unsigned char>(item->ext[0])]) return;
+    for (const Rule& rule : table.rules) {
         if (!rule.commands) return;
         if (std::memcmp(rule.to, item->ext, 3) != 0) continue;
         Item key{};
@@ -62,12 +66,12 @@ void infer_commands(Item* item) {
 
 void add_suffix_rule(const char* from_suffix, const char* to_suffix, const char* commands) {
     if (!commands) commands = "";  // null would mark the slot free
-    for (Rule& rule : rules) {
+    for (Rule& rule : table.rules) {
         if (!rule.commands) {
             std::memcpy(rule.from, from_suffix, 3);
             std::memcpy(rule.to, to_suffix, 3);
             rule.commands = commands;
-            first_of_target_suffix[static_cast<unsigned char>(rule.to[0])] = true;
+            table.first_of_target_suffix[static_cast<unsigned char>(rule.to[0])] = true;
             return;
         }
         if (std::memcmp(rule.from, from_suffix, 3) == 0 && std::memcmp(rule.to, to_suffix, 3) == 0) {
