@@ -15,9 +15,13 @@ int run_command(Session& s, std::string_view text, bool call = false);
 
 // The internal commands, in files by concern. args is the text behind the
 // command's name, as written.
-int command_copy(Session& s, std::string_view args);  // copy.cpp
-int command_del(Session& s, std::string_view args);   // files.cpp
+// COPY: files to files, joined or one by one (copy.cpp).
+int command_copy(Session& s, std::string_view args);
+// DEL and ERASE: the files the names or patterns find (files.cpp).
+int command_del(Session& s, std::string_view args);
+// REN and RENAME: a file, or the files a pattern finds, renamed in their directory.
 int command_ren(Session& s, std::string_view args);
+// DIR [name] [/W] [/P]: the entries of a directory, with sizes, dates and free space.
 int command_dir(Session& s, std::string_view args);
 
 // Writes text on standard output. The one way the interpreter writes there:
