@@ -22,34 +22,38 @@ constexpr Rule BUILT_IN_RULES[] = {
 };
 constexpr int BUILT_IN_COUNT = sizeof BUILT_IN_RULES / sizeof BUILT_IN_RULES[0];
 
-struct RuleTable {
-    // Used slots form an unbroken run from the first.
-    Rule rules[RULE_SLOTS];
-    // The first characters of the target suffixes of the used slots: most
-    // names a makefile gives have an extension no rule makes, and are
-    // passed over with one look.
-    std::array<bool, 256> first_of_target_suffix;
-};
-
-// The five built-in rules, and nothing else: where a run starts.
-constexpr RuleTable built_in_table() {
-    RuleTable table{};
-    for (int i = 0; i < BUILT_IN_COUNT; ++i) {
-        table.rules[i] = BUILT_IN_RULES[i];
-        table.first_of_target_suffix[static_cast<unsigned char>(BUILT_IN_RULES[i].to[0])] = true;
-    }
-    return table;
+// Used slots form an unbroken run from the first: where a run starts, the
+// five built-in rules.
+constexpr std::array<Rule, RULE_SLOTS> built_in_slots() {
+    std::array<Rule, RULE_SLOTS> slots{};
+    for (int i = 0; i < BUILT_IN_COUNT; ++i) slots[i] = BUILT_IN_RULES[i];
+    return slots;
 }
 
-constinit RuleTable table = built_in_table();
+// The first characters of the target suffixes of the used slots: most
+// names a makefile gives have an extension no rule makes, and are passed
+// over with one look. (Kept apart from the slots, so that the look needs
+// no set-up: it is made for every name of every rule line.)
+constexpr std::array<bool, 256> first_characters(const std::array<Rule, RULE_SLOTS>& slots) {
+    std::array<bool, 256> first{};
+    for (const Rule& rule : slots)
+        if (rule.commands) first[static_cast<unsigned char>(rule.to[0])] = true;
+    return first;
+}
+
+constinit std::array<Rule, RULE_SLOTS> rules = built_in_slots();
+constinit std::array<bool, 256> first_of_target_suffix = first_characters(built_in_slots());
 
 }  // namespace
 
-void reset_rules() { table = built_in_table(); }
+void reset_rules() {
+    rules = built_in_slots();
+    first_of_target_suffix = first_characters(rules);
+}
 
 void infer_commands(Item* item) {
-    if (!table.first_of_target_suffix[static_cast<unsigned char>(item->ext[0])]) return;
-    for (const Rule& rule : table.rules) {
+    if (!first_of_target_suffix[static_cast<unsigned char>(item->ext[0])]) return;
+    for (const Rule& rule : rules) {
         if (!rule.commands) return;
         if (std::memcmp(rule.to, item->ext, 3) != 0) continue;
         Item key{};
@@ -66,12 +70,12 @@ void infer_commands(Item* item) {
 
 void add_suffix_rule(const char* from_suffix, const char* to_suffix, const char* commands) {
     if (!commands) commands = "";  // null would mark the slot free
-    for (Rule& rule : table.rules) {
+    for (Rule& rule : rules) {
         if (!rule.commands) {
             std::memcpy(rule.from, from_suffix, 3);
             std::memcpy(rule.to, to_suffix, 3);
             rule.commands = commands;
-            table.first_of_target_suffix[static_cast<unsigned char>(rule.to[0])] = true;
+            first_of_target_suffix[static_cast<unsigned char>(rule.to[0])] = true;
             return;
         }
         if (std::memcmp(rule.from, from_suffix, 3) == 0 && std::memcmp(rule.to, to_suffix, 3) == 0) {
