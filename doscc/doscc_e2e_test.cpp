@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -176,6 +177,47 @@ TEST(DosSources, NoCopyLeftWhenASignalEndsTheRun) {
             kill(whole_group ? -run.pid() : run.pid(), sig);
             EXPECT_EQ(run.finish(), 128 + sig);
             EXPECT_EQ(dos.temporary_files(), std::vector<std::string>{});
+        }
+    }
+}
+
+// Outputs go where the DOS view says writing by their names goes: over
+// the entry of the same DOS name, in directories found by their DOS names,
+// but a name that could not be a DOS name only ever writes that name.
+TEST(DosNames, OutputsReplaceWhatTheirNamesFind) {
+    struct Case {
+        const char* what;
+        std::vector<File> files;
+        std::string tool;
+        std::vector<std::string> args;
+        std::string written;            // the object, compiled
+        std::string kept;               // a file that keeps its bytes, "old", if any
+        std::vector<std::string> left;  // the files of the project after the run
+    } cases[] = {
+        {"an object of the same DOS name is replaced", {{"MAIN.C", HELLO_DOS}, {"MAIN.OBJ", "old"}}, "tcc",
+         {"-c", "main.c"}, "MAIN.OBJ", "", {"MAIN.C", "MAIN.OBJ"}},
+        {"in a directory found by its DOS name", {{"MAIN.C", HELLO_DOS}, {"Obj/keep", "old"}}, "tcc",
+         {"-c", "-oOBJ\\main.obj", "main.c"}, "Obj/main.obj", "Obj/keep", {"MAIN.C", "Obj/keep", "Obj/main.obj"}},
+        {"a long name never writes its cut form", {{"MAIN.C", HELLO_DOS}, {"AVERYLON.O", "old"}}, "cc",
+         {"-c", "main.c", "-o", "averylongname.o"}, "averylongname.o", "AVERYLON.O",
+         {"AVERYLON.O", "MAIN.C", "averylongname.o"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Dos dos;
+        dos.add(c.files);
+        RunResult built = dos.tool(c.tool, c.args, {"DOSCC_NATIVE=1"});
+        EXPECT_EQ(built.err, "");
+        EXPECT_EQ(built.status, 0);
+        std::vector<std::string> left;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(dos.work().path()))
+            if (entry.is_regular_file()) left.push_back(entry.path().string().substr(dos.work().path().size() + 1));
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, c.left);
+        ASSERT_TRUE(dos.work().exists(c.written));
+        EXPECT_EQ(dos.work().read(c.written).substr(0, 4), "\x7f" "ELF");
+        if (!c.kept.empty()) {
+            EXPECT_EQ(dos.work().read(c.kept), "old");
         }
     }
 }
