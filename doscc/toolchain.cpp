@@ -82,7 +82,7 @@ std::vector<std::string> path_elements() {
 std::optional<Program> find_program(const char* variable, const char* default_name, std::string& why) {
     Program program;
     std::optional<std::string> value = dos_getenv(variable);
-    if (value) program.words = split_words(*value);
+    if (value) program.words = split_at_white_space(*value);
     if (program.words.empty()) program.words = {default_name};
     const std::string& name = program.words[0];
     const std::string own = dos_own_executable();
@@ -100,7 +100,7 @@ std::optional<Program> find_program(const char* variable, const char* default_na
         }
     }
     if (program.path.empty()) {
-        bool set = value && !split_words(*value).empty();
+        bool set = value && !split_at_white_space(*value).empty();
         why = set ? std::string(variable) + "=" + *value + ": no such program"
                   : "no " + std::string(default_name) + " on PATH";
         if (set && name.find('/') != std::string::npos && same_file(name, own))
