@@ -20,10 +20,10 @@
 // instead: those that its opening `ls` names, else all of them. Any other
 // transcript goes on in the directory where the one before it ended.
 //
-// Two rules match what differs from run to run: a temporary name (the
-// compiler's /tmp/ccXXXXXX.o, doscc's /tmp/doscc.XXXXXX) matches any other,
-// and `...` in an output line stands for any text, a line of `...` alone for
-// any number of lines.
+// Two rules match what differs from run to run: the name of one of doscc's
+// temporary directories (/tmp/doscc.XXXXXX) matches any other, and `...` in
+// an output line stands for any text, a line of `...` alone for any number
+// of lines.
 //
 // With DOSTOOLS_GUIDE_UPDATE=1 in the environment the test writes what the
 // programs printed into the guide instead, for review with git diff; output
@@ -132,12 +132,11 @@ std::string on_terminal(const std::string& text) {
     return shown;
 }
 
-// With the names of temporary files, new in every run, all alike.
+// With the names of doscc's temporary directories, new in every run, all
+// alike.
 std::string without_temporary_names(const std::string& text) {
-    static const std::regex temporary_object("/tmp/cc[A-Za-z0-9]{6}\\.o");
     static const std::regex temporary_directory("/tmp/doscc\\.[A-Za-z0-9]{6}/");
-    return std::regex_replace(std::regex_replace(text, temporary_object, "/tmp/ccXXXXXX.o"), temporary_directory,
-                              "/tmp/doscc.XXXXXX/");
+    return std::regex_replace(text, temporary_directory, "/tmp/doscc.XXXXXX/");
 }
 
 // True when text is what pattern shows, each "..." in it standing for any
