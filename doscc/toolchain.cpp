@@ -195,13 +195,23 @@ void write_cache(const std::string& file, std::vector<std::string> lines) {
     out.commit();
 }
 
+// Where a spool's text goes while run_quietly copies it out.
+std::string* collected = nullptr;
+
+bool collect(std::string_view bytes) {
+    *collected += bytes;
+    return true;
+}
+
 // Runs a program with nothing for its input and error; what it writes on
 // its output goes to output when that is given. Its return word, or -1.
 int run_quietly(const std::string& path, const std::vector<std::string>& argv, const std::vector<std::string>& env,
                 std::string* output = nullptr) {
+    DosSpool spool;
+    if (output && !spool.open()) return -1;
     int nul_in = dos_open_device(DEVICE_NUL, false);
     int nul_out = dos_open_device(DEVICE_NUL, true);
-    DosChildHandles handles{nul_in, output ? DOS_COLLECT : nul_out, nul_out};
+    DosChildHandles handles{nul_in, output ? spool.write_handle() : nul_out, nul_out};
     int id = dos_start(path, argv, env, handles);
     dos_close(nul_in);
     dos_close(nul_out);
@@ -209,8 +219,12 @@ int run_quietly(const std::string& path, const std::vector<std::string>& argv, c
     DosEnded ended;
     while (dos_wait_any(ended)) {
         if (ended.id != id) continue;
-        if (output)
-            for (const DosOutputPiece& piece : ended.output) *output += piece.bytes;
+        if (output) {
+            spool.end_writing();
+            collected = output;
+            spool.copy_new(collect);
+            collected = nullptr;
+        }
         return ended.return_word;
     }
     return -1;
