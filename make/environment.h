@@ -4,6 +4,9 @@
 #include <string>
 #include <vector>
 
+// The room make gives the command buffer.
+constexpr int COMMAND_ROOM = 2048;
+
 // Builds the block (command_room + 2063 bytes) from the start-up environment
 // and fixes the command buffer.
 void setup_environment(int command_room);

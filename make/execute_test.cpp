@@ -83,7 +83,7 @@ protected:
     {
         ASSERT_NE(getcwd(old_cwd_, sizeof old_cwd_), nullptr);
         ASSERT_EQ(chdir(dir_.path().c_str()), 0);
-        setup_environment(2048);
+        setup_environment(COMMAND_ROOM);
     }
     void TearDown() override { ASSERT_EQ(chdir(old_cwd_), 0); }
 

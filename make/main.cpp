@@ -108,7 +108,7 @@ int main(int argc, char** argv) {
     answer_help_request(args, "make", USAGE, 2);
     catch_break();
     dos_pass_ending_signals();
-    setup_environment(2048);
+    setup_environment(COMMAND_ROOM);
 
     // The one place where the run's end becomes the process's end.
     std::unique_ptr<Runner> parallel;

@@ -14,6 +14,7 @@
 #include "make/errors.h"
 #include "make/items_test.h"
 #include "make/macros.h"
+#include "make/update_test.h"
 
 namespace {
 
@@ -21,14 +22,7 @@ using Graph = ItemGraph;
 
 class UpdateTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        static bool environment_ready = false;
-        if (!environment_ready) setup_environment(2048);
-        environment_ready = true;
-        reset_macros();
-        force_all = 0;
-        no_execute = 1;
-    }
+    void SetUp() override { start_walk(1); }
     void TearDown() override {
         force_all = 0;
         no_execute = 0;
