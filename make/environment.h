@@ -23,11 +23,10 @@ char* command_buffer_end();
 // copied entries run from here to the "=" just before the command buffer.
 char* environment_copy();
 
-// The environment of a directly started program: make's environment
-// followed by the command entry ("=" + the command buffer's text).
-std::vector<std::string> child_environment();
-// The same as the null-terminated array handed to the program; it stays
-// valid, and follows the command buffer, for the whole run.
+// The environment of a directly started program, as the null-terminated
+// array handed to it: make's environment followed by the command entry
+// ("=" + the command buffer's text). It stays valid, and follows the
+// command buffer, for the whole run.
 char* const* child_environment_entries();
 
 // The same for a program of make -j: make's environment followed by the

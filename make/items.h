@@ -14,7 +14,6 @@ constexpr std::uint16_t NEWEST_TIME = 0xFFFF;
 constexpr std::int32_t TIME_NEWEST = 0x7FFFFFFF;   // date 0x7FFF, time 0xFFFF
 
 constexpr int ITEM_TABLE_SIZE = 1024;
-constexpr int ITEM_CHAINS = 521;
 
 struct DependencyNode;
 
@@ -56,9 +55,6 @@ extern const char empty_prefix[];
 void init_item_table();
 // Enters a file the directory scan found (11 characters, blank padded) as present.
 void add_scanned_item(const char* name11, std::uint16_t time, std::uint16_t date);
-// The chain, 0 to ITEM_CHAINS - 1, that a table of hash chains puts a name
-// and extension on. This table finds names through an index instead.
-int item_hash(const char* name11);
 // The item of key, entered with its file's time, or as missing, when new.
 Item* enter_item(const Item& key);
 // The item of key; a name with a prefix is entered when its file exists; else null.

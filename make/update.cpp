@@ -1,7 +1,6 @@
 #include "make/update.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
