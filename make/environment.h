@@ -14,13 +14,15 @@ void setup_environment(int command_room);
 // The same from the given entries ("NAME=value"), in their order.
 void setup_environment_from(int command_room, const std::vector<std::string>& entries);
 
-// The command buffer: lines are expanded from start; a line and its
-// terminator must end before end (end - start is its size S).
+// The command buffer, where lines are expanded: its start, and its end,
+// before which a line and its terminator must end (end - start is its size S).
 char* command_buffer_start();
+// The end of the command buffer (see command_buffer_start).
 char* command_buffer_end();
 
-// The start of the copy: the first 16-byte boundary of the block; the
-// copied entries run from here to the "=" just before the command buffer.
+// The start of the copy (for tests): the first 16-byte boundary of the
+// block; the copied entries run from here to the "=" just before the
+// command buffer.
 char* environment_copy();
 
 // The environment of a directly started program, as the null-terminated

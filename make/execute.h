@@ -23,6 +23,7 @@ struct TargetState {
 // block of a target of make -j. handle: 1 standard output, 2 standard error.
 class LineOutput {
 public:
+    // Writes text (possibly empty) to handle.
     virtual void write(int handle, std::string_view text) = 0;
 
 protected:

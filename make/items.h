@@ -40,6 +40,7 @@ inline std::int32_t item_stamp(const Item& item) {
     return static_cast<std::int32_t>((static_cast<std::uint32_t>(item.date) << 16) | item.time);
 }
 
+// What the find-first of a file tells of it.
 struct FileInfo {
     std::uint8_t attribute;
     std::uint16_t time;
@@ -59,7 +60,8 @@ void add_scanned_item(const char* name11, std::uint16_t time, std::uint16_t date
 Item* enter_item(const Item& key);
 // The item of key; a name with a prefix is entered when its file exists; else null.
 Item* find_item(const Item& key);
-// Appends the items of a white-space separated list to out; returns how many.
+// Appends the items of a white-space separated list to out; returns how
+// many. With state ITEM_TARGET_MISSING, a missing item becomes a rule target.
 int names_to_items(const char* text, std::vector<Item*>& out, std::uint8_t state);
 // The key (name, extension, prefix kept for the run) of a name as written.
 void name_to_key(Item& key, const char* name);
@@ -70,5 +72,5 @@ int file_time(const Item& item, FileInfo& result);
 // Appends dependency to item's list, unless it is there already.
 void add_dependency(Item* item, Item* dependency);
 
-// Number of items in the table (for tests and the overflow check).
+// Number of items in the table (for tests).
 int item_count();
