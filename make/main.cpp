@@ -56,6 +56,7 @@ void apply(const Options& options, std::unique_ptr<Runner>& parallel) {
     }
 }
 
+// The directory scanned into the item table, then the makefile read whole.
 void read_makefile(const std::string& name) {
     // Nothing changes on disk until the first command: a directory that
     // changed just before make started is read once, not per name.
@@ -67,6 +68,8 @@ void read_makefile(const std::string& name) {
     parse_makefile();
 }
 
+// The targets named, or else the makefile's first, brought up to date; the
+// runner then runs what it still holds.
 void make_targets(const std::vector<std::string>& targets) {
     if (targets.empty()) {
         Item* first = first_target();
@@ -88,6 +91,7 @@ void make_targets(const std::vector<std::string>& targets) {
     settle_run();
 }
 
+// The whole run, from the command line to the count of errors.
 void run(const std::vector<std::string>& args, std::unique_ptr<Runner>& parallel) {
     const Options options = parse_options(args);
     apply(options, parallel);
