@@ -14,10 +14,10 @@ void setup_environment(int command_room);
 // The same from the given entries ("NAME=value"), in their order.
 void setup_environment_from(int command_room, const std::vector<std::string>& entries);
 
-// The command buffer, where lines are expanded: its start, and its end,
-// before which a line and its terminator must end (end - start is its size S).
+// The start of the command buffer, where each line is expanded.
 char* command_buffer_start();
-// The end of the command buffer (see command_buffer_start).
+// Its end: a line and its terminator must end before it (end - start is
+// the buffer's size S).
 char* command_buffer_end();
 
 // The start of the copy (for tests): the first 16-byte boundary of the
