@@ -51,6 +51,41 @@ std::vector<std::string> split_nul(const std::string& text)
     return parts;
 }
 
+bool is_blank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+char* skip_blanks(char* p)
+{
+    while (is_blank(*p))
+        ++p;
+    return p;
+}
+
+// Skips blanks and tabs, copies the next word (at most max characters) to
+// dst, returns the position behind the whole word.
+char* copy_word(char* src, char* dst, std::size_t max)
+{
+    src = skip_blanks(src);
+    std::size_t n = 0;
+    for (; *src != '\0' && !is_blank(*src); ++src)
+        if (n < max)
+            dst[n++] = *src;
+    dst[n] = '\0';
+    return src;
+}
+
+// Rewrites the arguments in place, performing redirections; 0 or -1.
+int prepare_arguments(char* args)
+{
+    // The rewritten text is never longer than what it replaces.
+    Arguments arguments = split_arguments(args);
+    std::memcpy(args, arguments.text.c_str(), arguments.text.size() + 1);
+    args[arguments.text.size() + 1] = '\0';
+    return redirect_standard_handles(arguments.redirections);
+}
+
 TEST(CopyWordTest, SkipsBlanksAndCopiesOneWord)
 {
     struct Case {
@@ -83,7 +118,7 @@ protected:
     {
         ASSERT_NE(getcwd(old_cwd_, sizeof old_cwd_), nullptr);
         ASSERT_EQ(chdir(dir_.path().c_str()), 0);
-        setup_environment(2048);
+        setup_environment(COMMAND_ROOM);
     }
     void TearDown() override { ASSERT_EQ(chdir(old_cwd_), 0); }
 
