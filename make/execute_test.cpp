@@ -51,31 +51,6 @@ std::vector<std::string> split_nul(const std::string& text)
     return parts;
 }
 
-bool is_blank(char c)
-{
-    return c == ' ' || c == '\t';
-}
-
-char* skip_blanks(char* p)
-{
-    while (is_blank(*p))
-        ++p;
-    return p;
-}
-
-// Skips blanks and tabs, copies the next word (at most max characters) to
-// dst, returns the position behind the whole word.
-char* copy_word(char* src, char* dst, std::size_t max)
-{
-    src = skip_blanks(src);
-    std::size_t n = 0;
-    for (; *src != '\0' && !is_blank(*src); ++src)
-        if (n < max)
-            dst[n++] = *src;
-    dst[n] = '\0';
-    return src;
-}
-
 // Rewrites the arguments in place, performing redirections; 0 or -1.
 int prepare_arguments(char* args)
 {
@@ -84,31 +59,6 @@ int prepare_arguments(char* args)
     std::memcpy(args, arguments.text.c_str(), arguments.text.size() + 1);
     args[arguments.text.size() + 1] = '\0';
     return redirect_standard_handles(arguments.redirections);
-}
-
-TEST(CopyWordTest, SkipsBlanksAndCopiesOneWord)
-{
-    struct Case {
-        const char* src;
-        std::size_t max;
-        const char* word;
-        const char* rest;
-    } cases[] = {
-        {" \t cc -c", 60, "cc", " -c"},
-        {"cc", 60, "cc", ""},
-        {"   ", 60, "", ""},
-        {"abcdef rest", 3, "abc", " rest"},
-        {"a\tb", 60, "a", "\tb"},
-    };
-    for (const Case& c : cases) {
-        std::string src = c.src;
-        char dst[64];
-        char* rest = copy_word(src.data(), dst, c.max);
-        EXPECT_STREQ(dst, c.word) << c.src;
-        EXPECT_STREQ(rest, c.rest) << c.src;
-    }
-    std::string blanks = " \t x";
-    EXPECT_EQ(skip_blanks(blanks.data()), blanks.data() + 3);
 }
 
 // Each test runs in a fresh current directory with the command buffer set up.

@@ -7,27 +7,6 @@
 #include "make/dos.h"
 #include "make/ends_as_main.h"
 
-namespace {
-
-// The chain, 0 to 520, that a table of 521 hash chains puts a name and
-// extension on. The item table finds names through an index instead.
-int item_hash(const char* name11) {
-    std::uint16_t h = 0;
-    for (int i = 0; i < 11; ++i) {
-        auto c = static_cast<std::uint16_t>(static_cast<std::int16_t>(static_cast<std::int8_t>(name11[i])));
-        h = static_cast<std::uint16_t>((h << 1) ^ c);
-    }
-    return h % 521;
-}
-
-}  // namespace
-
-TEST(ItemHash, FollowsTheShiftAndSignedXor) {
-    EXPECT_EQ(item_hash("main    c  "), 65);
-    // A byte above 0x7F counts as negative: 0xFF80 before the shifts.
-    EXPECT_EQ(item_hash("\x80          "), 434);
-}
-
 struct SplitCase {
     const char* text;
     const char* key;  // key_text of the first name
