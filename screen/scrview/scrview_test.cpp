@@ -3,6 +3,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -330,6 +331,24 @@ protected:
 
     bool cursor_visible() { return tmux({"display-message", "-p", "-t", "view", "#{cursor_flag}"}).out == "1\n"; }
 
+    // The shell waits on an empty command line. A line typed before then is
+    // echoed ahead of the prompt, and its output lands behind the prompt.
+    bool at_prompt() {
+        std::string where = tmux({"display-message", "-p", "-t", "view", "#{cursor_x} #{cursor_y}"}).out;
+        int x = -1, y = -1;
+        if (std::sscanf(where.c_str(), "%d %d", &x, &y) != 2 || x != 2) return false;
+        auto rows = screen();
+        if (y < 0 || static_cast<std::size_t>(y) >= rows.size()) return false;
+        std::string row = trimmed(rows[y]);
+        return row == "$" || row == "#";
+    }
+
+    // Types line and Enter at the shell's prompt.
+    void command(const std::string& line) {
+        EXPECT_TRUE(wait_for([&] { return at_prompt(); })) << "no prompt for " << line;
+        tmux({"send-keys", "-t", "view", line, "Enter"});
+    }
+
     // Polls until ready() holds, for at most ten seconds.
     template <typename Ready>
     bool wait_for(Ready ready) {
@@ -422,7 +441,6 @@ TEST_F(ScrviewTerminal, StopGivesTheTerminalBackAndContinueTakesItUpAgain) {
             return false;
         });
     };
-    auto command = [&](const std::string& line) { tmux({"send-keys", "-t", "view", line, "Enter"}); };
     command("printf '\\033[H\\033[2J'; stty -g >tty.before");
     command("sh -c 'echo $$ >scrview.pid; exec " + bin_path("scrview") + " DEMO.BSV'");
     const std::string title = trimmed(rows_of(image_)[2]);
