@@ -97,7 +97,7 @@ std::optional<bool> condition(Session& s, std::string_view args, std::string_vie
     } else {
         // string==string, blanks around "==" allowed; neither may be empty.
         std::size_t end = 0;
-        while (end < text.size() && !is_blank(text[end]) && text[end] != '=') ++end;
+        while (end < text.size() && !ascii_blank(text[end]) && text[end] != '=') ++end;
         std::string_view left = text.substr(0, end);
         text = skip_blanks(text.substr(end));
         if (left.empty() || text.substr(0, 2) != "==") return std::nullopt;

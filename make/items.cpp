@@ -10,6 +10,7 @@
 
 #include "make/dos.h"
 #include "make/errors.h"
+#include "platform/ascii.h"
 
 const char empty_prefix[] = "";
 
@@ -58,15 +59,6 @@ constexpr std::array<std::uint8_t, 256> CHAR_CLASS = [] {
     for (unsigned char c : {'/', ':', '\\'}) classes[c] = PREFIX_END;
     classes['.'] = DOT;
     return classes;
-}();
-
-bool is_white(char c) { return (CHAR_CLASS[static_cast<unsigned char>(c)] & ENDS_RULE_NAME) && c != '\0'; }
-
-// A to Z lower-cased, every other byte as it is.
-constexpr std::array<char, 256> LOWER = [] {
-    std::array<char, 256> lower{};
-    for (int c = 0; c < 256; ++c) lower[c] = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return lower;
 }();
 
 // A key without a prefix may leave dir null.
@@ -173,10 +165,10 @@ const char* split_name(const char* text, Item& key, std::string& prefix, std::ui
     std::memset(key.ext, ' ', 3);
     const char* name_end = dot ? dot : end;
     std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(name_end - base), 8);
-    for (std::size_t i = 0; i < n; ++i) key.name[i] = LOWER[static_cast<unsigned char>(base[i])];
+    for (std::size_t i = 0; i < n; ++i) key.name[i] = ASCII_LOWER[static_cast<unsigned char>(base[i])];
     if (dot) {
         n = std::min<std::size_t>(static_cast<std::size_t>(end - dot - 1), 3);
-        for (std::size_t i = 0; i < n; ++i) key.ext[i] = LOWER[static_cast<unsigned char>(dot[1 + i])];
+        for (std::size_t i = 0; i < n; ++i) key.ext[i] = ASCII_LOWER[static_cast<unsigned char>(dot[1 + i])];
     }
     return end;
 }
@@ -256,7 +248,7 @@ int names_to_items(const char* text, std::vector<Item*>& out, std::uint8_t state
     Item key = make_key();
     std::string prefix;
     for (;;) {
-        while (is_white(*text)) ++text;
+        while (ascii_white(*text)) ++text;
         if (*text == '\0') return count;
         text = split_name(text, key, prefix, ENDS_RULE_NAME);
         Item* item = enter_item(key);

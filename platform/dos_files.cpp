@@ -17,18 +17,11 @@
 #include <unordered_map>
 #include <utility>
 
+#include "platform/ascii.h"
 #include "platform/lookup.h"
 #include "platform/open_directory.h"
 
 namespace {
-
-char lower_ascii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-// a to z upper-cased, every other byte as it is.
-constexpr std::array<char, 256> UPPER = [] {
-    std::array<char, 256> upper{};
-    for (int c = 0; c < 256; ++c) upper[c] = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-    return upper;
-}();
 
 struct SplitPath {
     std::string directory;  // "." when the path has no directory part
@@ -407,7 +400,7 @@ std::string dos_form(std::string_view name) {
         form += '.';
         form += ext.substr(0, 3);
     }
-    for (char& c : form) c = lower_ascii(c);
+    for (char& c : form) c = ascii_lower(c);
     return form;
 }
 
@@ -654,8 +647,8 @@ std::vector<DosDirEntry> dos_search_directory() {
         DosDirEntry& e = entries.emplace_back();
         std::memset(e.name, ' ', sizeof e.name);
         std::memset(e.ext, ' ', sizeof e.ext);
-        for (std::size_t k = 0; k < dot; ++k) e.name[k] = UPPER[static_cast<unsigned char>(name[k])];
-        for (std::size_t k = dot + 1; k < name.size(); ++k) e.ext[k - dot - 1] = UPPER[static_cast<unsigned char>(name[k])];
+        for (std::size_t k = 0; k < dot; ++k) e.name[k] = ASCII_UPPER[static_cast<unsigned char>(name[k])];
+        for (std::size_t k = dot + 1; k < name.size(); ++k) e.ext[k - dot - 1] = ASCII_UPPER[static_cast<unsigned char>(name[k])];
         e.time = l.time;
         e.date = l.date;
     }
