@@ -73,12 +73,9 @@ struct Source {
     Mode mode = MODE_UNSET;
 };
 
-std::string directory_part(const std::string& name) {
-    std::size_t slash = name.find_last_of("/\\:");
-    return slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
-}
+std::string directory_part(const std::string& name) { return std::string(dos_directory_part(name)); }
 
-std::string name_part(const std::string& name) { return name.substr(directory_part(name).size()); }
+std::string name_part(const std::string& name) { return std::string(dos_name_part(name)); }
 
 // The sources an item names; a directory stands for all its files.
 std::vector<Source> sources_of(const Item& item) {
@@ -209,8 +206,7 @@ int command_copy(Session& s, std::string_view args) {
         if (!drive) return report(0, FAILED, "Invalid drive specification");
         destination = *drive;
         DosFileInfo info;
-        char last = destination.back();
-        into_directory = last == '/' || last == '\\' || last == ':' ||
+        into_directory = dos_ends_in_separator(destination) ||
                          (!dos_has_wildcards(destination) && dos_find_first(destination, info) &&
                           (info.attribute & DOS_ATTR_DIRECTORY));
     }
@@ -221,8 +217,7 @@ int command_copy(Session& s, std::string_view args) {
         std::string name = name_part(source.shown);
         if (into_directory) {
             if (destination.empty()) return name;
-            char last = destination.back();
-            return destination + (last == '/' || last == '\\' || last == ':' ? "" : "/") + name;
+            return destination + (dos_ends_in_separator(destination) ? "" : "/") + name;
         }
         if (pattern) return directory_part(destination) + dos_apply_template(name_part(destination), name);
         return destination;

@@ -11,6 +11,7 @@
 #include "make/dos.h"
 #include "make/errors.h"
 #include "platform/ascii.h"
+#include "platform/dos_path.h"
 
 const char empty_prefix[] = "";
 
@@ -48,16 +49,15 @@ std::ptrdiff_t arena_index(const Item* item) { return static_cast<std::ptrdiff_t
 constexpr std::uint8_t ENDS_RULE_NAME = 1;   // white space, or the end of the text
 constexpr std::uint8_t ENDS_ARGUMENT = 2;    // blank, tab, or the end of the text
 constexpr std::uint8_t ENDS_BASE_NAME = 4;   // where base_name stops looking: blank, tab, newline
-constexpr std::uint8_t PREFIX_END = 8;       // '/', ':' or '\\'
-constexpr std::uint8_t DOT = 16;
+constexpr std::uint8_t PREFIX_END = 8;       // a DOS separator: '/', ':' or '\\'
 constexpr std::array<std::uint8_t, 256> CHAR_CLASS = [] {
     std::array<std::uint8_t, 256> classes{};
     classes['\0'] = ENDS_RULE_NAME | ENDS_ARGUMENT;
     for (unsigned char c : {' ', '\t'}) classes[c] = ENDS_RULE_NAME | ENDS_ARGUMENT | ENDS_BASE_NAME;
     classes['\n'] = ENDS_RULE_NAME | ENDS_BASE_NAME;
     for (unsigned char c : {'\v', '\f', '\r'}) classes[c] = ENDS_RULE_NAME;
-    for (unsigned char c : {'/', ':', '\\'}) classes[c] = PREFIX_END;
-    classes['.'] = DOT;
+    for (int c = 0; c < 256; ++c)
+        if (dos_is_separator(static_cast<char>(c))) classes[c] = PREFIX_END;
     return classes;
 }();
 
@@ -70,18 +70,8 @@ bool same_dir(const char* a, const char* b) { return a == b || std::strcmp(a, b)
 static_assert(offsetof(Item, name) == 0 && offsetof(Item, ext) == 8);
 const char* name_and_ext(const Item& item) { return reinterpret_cast<const char*>(&item); }
 
-// The first index slot to try for a name and extension. The last four
-// bytes are read as one word (the name's last byte with the extension): three
-// bytes put into a cleared word would be read back before the stores could
-// be forwarded, a stall on every lookup.
-std::size_t index_slot(const char* name11) {
-    std::uint64_t head;
-    std::uint32_t tail;
-    std::memcpy(&head, name11, 8);
-    std::memcpy(&tail, name11 + 7, 4);
-    std::uint64_t hash = (head ^ (tail * 0x9E3779B97F4A7C15ull)) * 0xFF51AFD7ED558CCDull;
-    return static_cast<std::size_t>(hash >> 32) & (INDEX_SLOTS - 1);
-}
+// The first index slot to try for a name and extension.
+std::size_t index_slot(const char* name11) { return dos_fields_hash(name11) & (INDEX_SLOTS - 1); }
 
 Item* look_up(const Item& key) {
     const char* key_name = name_and_ext(key);
@@ -133,25 +123,19 @@ const char* split_name(const char* text, Item& key, std::string& prefix, std::ui
     if (*text == '\0') base_name(text);  // fatal: an empty name
 
     const char* base = text;
-    const char* dot = nullptr;  // the first behind base
     const char* p = text;
-    const std::uint8_t stops = ends | PREFIX_END | ENDS_BASE_NAME | DOT;
+    const std::uint8_t stops = ends | PREFIX_END | ENDS_BASE_NAME;
     for (;; ++p) {
         while (!(CHAR_CLASS[static_cast<unsigned char>(*p)] & stops)) ++p;
         std::uint8_t c_class = CHAR_CLASS[static_cast<unsigned char>(*p)];
         if (c_class & ends) break;
-        if (c_class & DOT) {
-            if (!dot) dot = p;
-        } else if (c_class & ENDS_BASE_NAME) {
+        if (c_class & ENDS_BASE_NAME) {
             // A newline in a command-line name: no prefix ends behind it.
             for (++p; !(CHAR_CLASS[static_cast<unsigned char>(*p)] & ends); ++p) {
-                if (*p == '.' && !dot) dot = p;
             }
             break;
-        } else {
-            base = p + 1;
-            dot = nullptr;
         }
+        base = p + 1;
     }
     const char* end = p;
     if (base != text) {
@@ -160,16 +144,7 @@ const char* split_name(const char* text, Item& key, std::string& prefix, std::ui
     } else {
         key.dir = empty_prefix;
     }
-
-    std::memset(key.name, ' ', 8);
-    std::memset(key.ext, ' ', 3);
-    const char* name_end = dot ? dot : end;
-    std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(name_end - base), 8);
-    for (std::size_t i = 0; i < n; ++i) key.name[i] = ASCII_LOWER[static_cast<unsigned char>(base[i])];
-    if (dot) {
-        n = std::min<std::size_t>(static_cast<std::size_t>(end - dot - 1), 3);
-        for (std::size_t i = 0; i < n; ++i) key.ext[i] = ASCII_LOWER[static_cast<unsigned char>(dot[1 + i])];
-    }
+    dos_put_fields(std::string_view(base, static_cast<std::size_t>(end - base)), key.name, key.ext, ASCII_LOWER);
     return end;
 }
 
@@ -269,7 +244,7 @@ int base_name(const char* name) {
     if (!name || !*name) fatal_error("base_name passed a NULL name");
     int last = 0;
     for (int i = 0; name[i] && name[i] != '\t' && name[i] != '\n' && name[i] != ' '; ++i) {
-        if (name[i] == '/' || name[i] == ':' || name[i] == '\\') last = i + 1;
+        if (dos_is_separator(name[i])) last = i + 1;
     }
     return last;
 }

@@ -10,17 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos_path.h"
+
 // ---- The DOS view of directories -------------------------------------------
-
-// DOS form of one POSIX name: split at the first '.', 8 + 3 characters,
-// A-Z lower-cased. "Main.C" -> "main.c", "averylongname.cpp1" -> "averylon.cpp".
-std::string dos_form(std::string_view name);
-
-// True when a POSIX name could be a DOS name as it stands, case aside: a
-// base of 1-8 characters, at most one dot and an extension of 0-3, no blank
-// or control character. Only such names match by their DOS form; others
-// ("title.ptx.bak", "CMakeLists.txt") are found by their exact bytes alone.
-bool dos_has_shape(std::string_view name);
 
 // A DOS path with its drive mapped (dos_map_drive) and '\' turned into '/'.
 std::string dos_posix_path(std::string_view dos_path);

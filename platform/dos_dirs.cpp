@@ -167,8 +167,7 @@ bool dos_copy_stamp(std::string_view source, std::string_view destination, bool 
 bool dos_is_terminal(int handle) { return isatty(handle) == 1; }
 
 DosDevice dos_device(std::string_view dos_path) {
-    std::size_t slash = dos_path.find_last_of("/\\:");
-    std::string_view name = slash == std::string_view::npos ? dos_path : dos_path.substr(slash + 1);
+    std::string_view name = dos_name_part(dos_path);
     if (!dos_has_shape(name)) return DEVICE_NONE;
     std::string base(name.substr(0, name.find('.')));
     for (char& c : base) c = ascii_upper(c);

@@ -318,14 +318,8 @@ public:
     bool insert(const DosDirEntry& e, std::size_t index) {
         static_assert(offsetof(DosDirEntry, ext) == 8);
         const char* fields = e.name;  // name and extension, 11 bytes
-        std::uint64_t head;
-        std::uint32_t tail;
-        std::memcpy(&head, fields, 8);
-        std::memcpy(&tail, fields + 7, 4);
-        std::uint64_t hash = (head ^ (tail * 0x9E3779B97F4A7C15ull)) * 0xFF51AFD7ED558CCDull;
-        hash ^= hash >> 32;
         std::size_t mask = slots_.size() - 1;
-        for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        for (std::size_t i = dos_fields_hash(fields) & mask;; i = (i + 1) & mask) {
             if (slots_[i] == 0) {
                 slots_[i] = static_cast<std::uint32_t>(index + 1);
                 return true;
@@ -390,31 +384,6 @@ std::vector<std::uint32_t> byte_order(const std::vector<Listed>& listed) {
 }
 
 }  // namespace
-
-std::string dos_form(std::string_view name) {
-    std::size_t dot = name.find('.');
-    std::string_view base = name.substr(0, dot);
-    std::string_view ext = dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1);
-    std::string form(base.substr(0, 8));
-    if (!ext.empty()) {
-        form += '.';
-        form += ext.substr(0, 3);
-    }
-    for (char& c : form) c = ascii_lower(c);
-    return form;
-}
-
-bool dos_has_shape(std::string_view name) {
-    std::size_t base = name.size();  // up to the first dot
-    int dots = 0;
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        auto c = static_cast<unsigned char>(name[i]);
-        if (c <= 0x20 || c == 0x7F) return false;
-        if (c == '.' && dots++ == 0) base = i;
-    }
-    // The extension, behind the dot, is name.size() - base - 1 long.
-    return base >= 1 && base <= 8 && dots <= 1 && name.size() - base <= 4;
-}
 
 std::string dos_posix_path(std::string_view dos_path) {
     std::string path = dos_map_drive(dos_path);
@@ -642,13 +611,8 @@ std::vector<DosDirEntry> dos_search_directory() {
     entries.reserve(listed.size());
     for (std::uint32_t i : byte_order(listed)) {
         const Listed& l = listed[i];
-        std::string_view name(l.name, strnlen(l.name, sizeof l.name));
-        std::size_t dot = std::min(name.find('.'), name.size());
         DosDirEntry& e = entries.emplace_back();
-        std::memset(e.name, ' ', sizeof e.name);
-        std::memset(e.ext, ' ', sizeof e.ext);
-        for (std::size_t k = 0; k < dot; ++k) e.name[k] = ASCII_UPPER[static_cast<unsigned char>(name[k])];
-        for (std::size_t k = dot + 1; k < name.size(); ++k) e.ext[k - dot - 1] = ASCII_UPPER[static_cast<unsigned char>(name[k])];
+        dos_put_fields(std::string_view(l.name, strnlen(l.name, sizeof l.name)), e.name, e.ext, ASCII_UPPER);
         e.time = l.time;
         e.date = l.date;
     }

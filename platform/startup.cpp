@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "platform/ascii.h"
+#include "platform/dos_path.h"
 
 extern char** environ;
 
@@ -10,8 +11,7 @@ namespace {
 
 // "/usr/bin/SCRPACK.exe" and "scrpack" name the same program.
 std::string program_key(std::string_view name) {
-    std::size_t sep = name.find_last_of("/\\:");
-    if (sep != std::string_view::npos) name.remove_prefix(sep + 1);
+    name = dos_name_part(name);
     name = name.substr(0, name.find('.'));
     std::string key(name);
     for (char& c : key) c = ascii_lower(c);
