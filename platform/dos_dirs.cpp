@@ -1,7 +1,7 @@
 // Searches by pattern and the directory services of the DOS view: find
 // first / find next with wildcards, directories made, removed and changed
 // to, files deleted and renamed, free space, devices.
-#include "platform/dos.h"
+#include "platform/dos_dirs.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -17,6 +17,8 @@
 #include <unordered_set>
 
 #include "platform/ascii.h"
+#include "platform/dos_names.h"
+#include "platform/dos_path.h"
 #include "platform/lookup.h"
 #include "platform/open_directory.h"
 

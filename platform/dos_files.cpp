@@ -1,6 +1,6 @@
 // The DOS view of POSIX directories: case-insensitive 8.3 names over a file
 // system whose names are neither.
-#include "platform/dos.h"
+#include "platform/dos_files.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -18,6 +18,10 @@
 #include <utility>
 
 #include "platform/ascii.h"
+#include "platform/dos_clock.h"
+#include "platform/dos_dirs.h"
+#include "platform/dos_names.h"
+#include "platform/dos_path.h"
 #include "platform/lookup.h"
 #include "platform/open_directory.h"
 
@@ -186,122 +190,6 @@ const DirectoryIndex* directory_index(const std::string& directory, const struct
     return &index;
 }
 
-// DOS time and date words of a local time (tm valid when converted).
-void time_words(bool converted, const std::tm& tm, std::int64_t mtime, std::uint16_t& time,
-                std::uint16_t& date) {
-    int year = converted ? tm.tm_year + 1900 : (mtime < 0 ? 0 : 9999);
-    if (year < 1980) {
-        time = 0;
-        date = (0 << 9) | (1 << 5) | 1;
-        return;
-    }
-    if (year > 2043) {
-        time = static_cast<std::uint16_t>((23 << 11) | (59 << 5) | (58 / 2));
-        date = static_cast<std::uint16_t>(((2043 - 1980) << 9) | (12 << 5) | 31);
-        return;
-    }
-    time = static_cast<std::uint16_t>((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
-    date = static_cast<std::uint16_t>(((year - 1980) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
-}
-
-// Days since 1970-01-01 of a proleptic Gregorian date, and back.
-std::int64_t days_from_civil(std::int64_t y, int m, int d) {
-    y -= m <= 2;
-    std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    std::int64_t yoe = y - era * 400;
-    std::int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
-
-void civil_from_days(std::int64_t z, std::int64_t& y, int& m, int& d) {
-    z += 719468;
-    std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    std::int64_t doe = z - era * 146097;
-    std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    std::int64_t mp = (5 * doy + 2) / 153;
-    d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    y = yoe + era * 400 + (m <= 2);
-}
-
-// The DOS words of many time stamps close together, as the files of one
-// directory mostly are, the same as dos_time_words gives them. localtime_r
-// searches the zone's rules on every call; here it runs at the two ends of
-// each quarter hour met, and where both ends have the same UTC offset the
-// times between are that offset away. The last quarter hours met are kept
-// (time stamps come in no order), and a local day's date word is worked
-// out once.
-class LocalClock {
-public:
-    void words(std::int64_t mtime, std::uint16_t& time, std::uint16_t& date) {
-        constexpr std::int64_t limit = std::int64_t{1} << 40;
-        if (mtime <= -limit || mtime >= limit) return dos_time_words(mtime, time, date);
-        std::int64_t quarter = (mtime >= 0 ? mtime : mtime - (SPAN - 1)) / SPAN;
-        Span& span = spans_[static_cast<std::size_t>(quarter) % spans_.size()];
-        if (!span.known || span.quarter != quarter) span = span_of(quarter);
-        if (!span.steady) return dos_time_words(mtime, time, date);
-        std::int64_t local = mtime + span.offset;
-        std::int64_t day = (local >= 0 ? local : local - 86399) / 86400;
-        if (day != day_) {
-            day_ = day;
-            std::int64_t year;
-            int month, mday;
-            civil_from_days(day, year, month, mday);
-            std::tm tm{};
-            tm.tm_year = static_cast<int>(year - 1900);
-            tm.tm_mon = month - 1;
-            tm.tm_mday = mday;
-            // Outside the years DOS dates can hold, both words are fixed.
-            clamped_ = year < 1980 || year > 2043;
-            time_words(true, tm, mtime, clamped_time_, date_);
-        }
-        date = date_;
-        if (clamped_) {
-            time = clamped_time_;
-            return;
-        }
-        auto seconds = static_cast<int>(local - day * 86400);
-        time = static_cast<std::uint16_t>((seconds / 3600 << 11) | (seconds / 60 % 60 << 5) | (seconds % 60 / 2));
-    }
-
-private:
-    static constexpr std::int64_t SPAN = 15 * 60;
-
-    struct Span {
-        bool known = false;
-        bool steady = false;  // one UTC offset all through
-        std::int64_t quarter = 0;
-        std::int64_t offset = 0;
-    };
-
-    static Span span_of(std::int64_t quarter) {
-        Span span;
-        span.known = true;
-        span.quarter = quarter;
-        std::time_t first = static_cast<std::time_t>(quarter * SPAN);
-        std::time_t last = static_cast<std::time_t>(quarter * SPAN + SPAN - 1);
-        std::tm a{}, b{};
-        if (localtime_r(&first, &a) && localtime_r(&last, &b)) {
-            span.offset = local_seconds(a) - first;
-            span.steady = local_seconds(b) - last == span.offset;
-        }
-        return span;
-    }
-
-    static std::int64_t local_seconds(const std::tm& tm) {
-        return days_from_civil(std::int64_t{tm.tm_year} + 1900, tm.tm_mon + 1, tm.tm_mday) * 86400 +
-               tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec;
-    }
-
-    std::array<Span, 8> spans_{};
-    std::int64_t day_ = std::numeric_limits<std::int64_t>::min();  // the local day of date_
-    bool clamped_ = false;
-    std::uint16_t clamped_time_ = 0;
-    std::uint16_t date_ = 0;
-};
-
 // The DOS forms of the entries kept so far, for finding repeats: an
 // open-addressed table of indexes into the entries, at most half full for
 // the entries expected.
@@ -384,12 +272,6 @@ std::vector<std::uint32_t> byte_order(const std::vector<Listed>& listed) {
 }
 
 }  // namespace
-
-std::string dos_posix_path(std::string_view dos_path) {
-    std::string path = dos_map_drive(dos_path);
-    std::replace(path.begin(), path.end(), '\\', '/');
-    return path;
-}
 
 namespace {
 
@@ -592,7 +474,7 @@ std::vector<DosDirEntry> dos_search_directory() {
     struct stat dir_st;
     if (fstat(dir_fd, &dir_st) == 0 && dir_st.st_size > 0)
         listed.reserve(std::min<std::size_t>(static_cast<std::size_t>(dir_st.st_size) / 16 + 16, std::size_t{1} << 16));
-    LocalClock clock;
+    DosLocalClock clock;
     while (dirent* entry = readdir(dir)) {
         const char* name = entry->d_name;
         std::size_t length = std::strlen(name);
@@ -630,11 +512,4 @@ std::vector<DosDirEntry> dos_search_directory() {
     // there.
     closedir(dir);
     return entries;
-}
-
-void dos_time_words(std::int64_t mtime, std::uint16_t& time, std::uint16_t& date) {
-    std::tm tm{};
-    std::time_t t = static_cast<std::time_t>(mtime);
-    bool converted = static_cast<std::int64_t>(t) == mtime && localtime_r(&t, &tm) != nullptr;
-    time_words(converted, tm, mtime, time, date);
 }

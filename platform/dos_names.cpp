@@ -1,11 +1,14 @@
 // DOS wildcards over 8.3 names, and drive letters mapped to directories.
-#include "platform/dos.h"
+#include "platform/dos_names.h"
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <climits>
 
 #include "platform/ascii.h"
+#include "platform/dos_path.h"
+#include "platform/dos_process.h"
 
 namespace {
 
@@ -68,6 +71,12 @@ std::string dos_apply_template(std::string_view pattern, std::string_view name) 
     std::string base = applied_field(want.base, have.base, 8);
     std::string ext = applied_field(want.ext, have.ext, 3);
     return ext.empty() ? base : base + "." + ext;
+}
+
+std::string dos_posix_path(std::string_view dos_path) {
+    std::string path = dos_map_drive(dos_path);
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
 }
 
 std::optional<std::string> dos_drive_directory(char drive) {
