@@ -1,6 +1,10 @@
 // Handles, program start, the command interpreter, the start-up environment
 // and the break handler, on POSIX.
-#include "platform/dos.h"
+#include "platform/dos_process.h"
+
+#include "platform/dos_children.h"
+#include "platform/dos_files.h"
+#include "platform/dos_names.h"
 #include "platform/failures.h"
 #include "platform/signals.h"
 #include "platform/spawn.h"
