@@ -11,8 +11,8 @@
 #include <cerrno>
 
 #include "platform/dos.h"
-#include "platform/signals.h"
-#include "platform/spawn.h"
+#include "platform/internal/signals.h"
+#include "platform/internal/spawn.h"
 
 namespace {
 

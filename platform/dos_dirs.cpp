@@ -19,8 +19,8 @@
 #include "platform/ascii.h"
 #include "platform/dos_names.h"
 #include "platform/dos_path.h"
-#include "platform/lookup.h"
-#include "platform/open_directory.h"
+#include "platform/internal/lookup.h"
+#include "platform/internal/open_directory.h"
 
 namespace {
 

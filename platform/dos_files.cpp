@@ -22,8 +22,8 @@
 #include "platform/dos_dirs.h"
 #include "platform/dos_names.h"
 #include "platform/dos_path.h"
-#include "platform/lookup.h"
-#include "platform/open_directory.h"
+#include "platform/internal/lookup.h"
+#include "platform/internal/open_directory.h"
 
 namespace {
 

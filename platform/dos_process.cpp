@@ -6,8 +6,8 @@
 #include "platform/dos_files.h"
 #include "platform/dos_names.h"
 #include "platform/failures.h"
-#include "platform/signals.h"
-#include "platform/spawn.h"
+#include "platform/internal/signals.h"
+#include "platform/internal/spawn.h"
 
 #include <fcntl.h>
 #include <pthread.h>
