@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
     {
         // Nothing changes on disk until the first command: a directory that
         // changed just before make started is read once, not per name.
-        DosViewSnapshot reading;
+        DosNoWritesStretch reading;
         scan_directory();
         std::unique_ptr<MakefileSource> makefile = open_makefile_file(makefile_name);
         if (!makefile) fatal_error("Can't open %s!", makefile_name);

@@ -52,8 +52,8 @@ public:
     ino_t inode = 0;
     timespec mtime{};
     bool trusted = false;
-    std::uint64_t snapshot = 0;  // the DosViewSnapshot it was read in, or 0
-    std::uint64_t seen_current = 0;  // the DosViewSnapshot it was last found trusted and current in, or 0
+    std::uint64_t stretch = 0;  // the DosNoWritesStretch it was read in, or 0
+    std::uint64_t seen_current = 0;  // the DosNoWritesStretch it was last found trusted and current in, or 0
 
     void start() {
         names_.clear();
@@ -132,10 +132,10 @@ private:
 
 std::unordered_map<std::string, DirectoryIndex> index_cache;
 
-// DosViewSnapshot: how many are alive, and which stretch they make (0: none).
-int snapshots_alive = 0;
-std::uint64_t snapshot_serial = 0;
-std::uint64_t current_snapshot = 0;
+// DosNoWritesStretch: how many are alive, and which stretch they make (0: none).
+int stretches_alive = 0;
+std::uint64_t stretch_serial = 0;
+std::uint64_t current_stretch = 0;
 
 bool same_time(const timespec& a, const timespec& b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
@@ -164,10 +164,10 @@ const DirectoryIndex* directory_index(const std::string& directory, const struct
     if (!S_ISDIR(st.st_mode)) return nullptr;
     DirectoryIndex& index = index_cache[directory];
     if (trusted_and_current(index, st)) {
-        index.seen_current = current_snapshot;
+        index.seen_current = current_stretch;
         return &index;
     }
-    if (current_snapshot != 0 && index.snapshot == current_snapshot && unchanged(index, st)) return &index;
+    if (current_stretch != 0 && index.stretch == current_stretch && unchanged(index, st)) return &index;
 
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
@@ -185,8 +185,8 @@ const DirectoryIndex* directory_index(const std::string& directory, const struct
     index.inode = st.st_ino;
     index.mtime = st.st_mtim;
     index.trusted = st.st_mtim.tv_sec + RACY_SECONDS < now.tv_sec;
-    index.snapshot = current_snapshot;
-    index.seen_current = index.trusted ? current_snapshot : 0;
+    index.stretch = current_stretch;
+    index.seen_current = index.trusted ? current_stretch : 0;
     return &index;
 }
 
@@ -312,11 +312,11 @@ std::optional<std::string> dos_posix_lookup(const std::string& path, bool by_for
         auto cached = index_cache.find(split.directory);
         if (cached != index_cache.end() && cached->second.trusted) {
             DirectoryIndex& index = cached->second;
-            bool current = current_snapshot != 0 && index.seen_current == current_snapshot;
+            bool current = current_stretch != 0 && index.seen_current == current_stretch;
             if (!current && stat(split.directory.c_str(), &dir_st) == 0) {
                 dir_known = true;
                 current = S_ISDIR(dir_st.st_mode) && trusted_and_current(index, dir_st);
-                if (current) index.seen_current = current_snapshot;
+                if (current) index.seen_current = current_stretch;
             }
             if (current) {
                 if (index.has(split.name)) return path;
@@ -363,12 +363,12 @@ std::string dos_new_path(std::string_view dos_path) {
     return joined(*directory, split.name);
 }
 
-DosViewSnapshot::DosViewSnapshot() {
-    if (snapshots_alive++ == 0) current_snapshot = ++snapshot_serial;
+DosNoWritesStretch::DosNoWritesStretch() {
+    if (stretches_alive++ == 0) current_stretch = ++stretch_serial;
 }
 
-DosViewSnapshot::~DosViewSnapshot() {
-    if (--snapshots_alive == 0) current_snapshot = 0;
+DosNoWritesStretch::~DosNoWritesStretch() {
+    if (--stretches_alive == 0) current_stretch = 0;
 }
 
 std::optional<DosStamp> dos_directory_stamp(std::string_view dos_path) {

@@ -43,12 +43,12 @@ bool dos_same_file_named(std::string_view source, std::string_view destination);
 // looked at again at all. Lookups then answer as of that read or look, as
 // one look at the directory would. Outside such a stretch a directory
 // changed in the last two seconds is read again for each lookup by form.
-class DosViewSnapshot {
+class DosNoWritesStretch {
 public:
-    DosViewSnapshot();
-    ~DosViewSnapshot();
-    DosViewSnapshot(const DosViewSnapshot&) = delete;
-    DosViewSnapshot& operator=(const DosViewSnapshot&) = delete;
+    DosNoWritesStretch();
+    ~DosNoWritesStretch();
+    DosNoWritesStretch(const DosNoWritesStretch&) = delete;
+    DosNoWritesStretch& operator=(const DosNoWritesStretch&) = delete;
 };
 
 // What tells that a directory's names or a file's inode are as they were:

@@ -198,7 +198,7 @@ TEST(DosLookup, InAStretchThatChangesNothingOneLookStands) {
     std::string d = dir.path();
     EXPECT_EQ(dos_lookup(d + "/B.TXT"), std::nullopt);  // index built and trusted
     {
-        DosViewSnapshot stretch;
+        DosNoWritesStretch stretch;
         EXPECT_EQ(dos_lookup(d + "/A.TXT"), d + "/a.txt");
         dir.write("b.txt", "b");  // by someone else: the stretch itself changes nothing
         EXPECT_EQ(dos_lookup(d + "/B.TXT"), std::nullopt);
@@ -207,7 +207,7 @@ TEST(DosLookup, InAStretchThatChangesNothingOneLookStands) {
     dir.set_mtime(".", utc(2000, 1, 1, 0, 0, 1));
     EXPECT_EQ(dos_lookup(d + "/C.TXT"), std::nullopt);  // read again and trusted
     {
-        DosViewSnapshot stretch;
+        DosNoWritesStretch stretch;
         dir.write("c.txt", "c");
         EXPECT_EQ(dos_lookup(d + "/C.TXT"), d + "/c.txt");  // the stretch's first look
     }

@@ -133,7 +133,7 @@ std::optional<ProgramFile> find_program_file(std::string_view name, const std::o
     // An empty name would otherwise find dot-files such as ".com".
     if (name.empty()) return std::nullopt;
     if (auto file = remembered_answer(name, path_value)) return file;
-    DosViewSnapshot one_look;  // the four tries in a directory read it once
+    DosNoWritesStretch one_look;  // the four tries in a directory read it once
     Trail trail;
     std::optional<ProgramFile> file = search(name, path_value, trail);
     if (file) remember(name, path_value, trail, *file);
