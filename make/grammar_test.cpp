@@ -47,10 +47,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 [[noreturn]] void throw_fatal() { throw std::runtime_error("fatal"); }
 
-class Grammar : public InTempDir {
+class Grammar : public OnFakeDos {
 protected:
     void SetUp() override {
-        InTempDir::SetUp();
+        OnFakeDos::SetUp();
         reset_rules();
         reset_grammar();
         reset_macros();
@@ -58,7 +58,7 @@ protected:
     }
     void TearDown() override {
         set_fatal_hook(nullptr);
-        InTempDir::TearDown();
+        OnFakeDos::TearDown();
     }
 
     // Scans the directory, reads text as the makefile; returns the messages.

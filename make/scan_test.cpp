@@ -5,7 +5,7 @@
 #include "make/dos.h"
 #include "make/items_test.h"
 
-using ScanDirectory = InTempDir;
+using ScanDirectory = OnFakeDos;
 
 TEST_F(ScanDirectory, EntersOrdinaryFilesInLowerCaseWithoutBak) {
     dir.write("MAIN.C", "", 1000000000);
