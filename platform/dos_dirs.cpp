@@ -14,11 +14,11 @@
 #include <cerrno>
 #include <climits>
 #include <ctime>
-#include <unordered_set>
 
 #include "platform/ascii.h"
 #include "platform/dos_names.h"
 #include "platform/dos_path.h"
+#include "platform/internal/form_table.h"
 #include "platform/internal/lookup.h"
 #include "platform/internal/open_directory.h"
 
@@ -89,9 +89,11 @@ std::vector<DosFound> dos_find_all(std::string_view dos_pattern, bool with_direc
     std::sort(names.begin() + static_cast<std::ptrdiff_t>(dot_entries), names.end());
     // A DOS directory holds each name once: the first in byte order stands
     // for the others of the same DOS form.
-    std::unordered_set<std::string> forms;
-    for (const std::string& entry_name : names) {
-        if (!forms.insert(dos_form(entry_name)).second) continue;
+    FormTable forms(names.size());
+    for (std::uint32_t i = 0; i < names.size(); ++i) {
+        const std::string& entry_name = names[i];
+        // "." and ".." have fields of their own, apart from every name's.
+        if (!forms.offer(*FormTable::key_of(entry_name), i)) continue;
         std::string path = directory + entry_name;
         if (wanted(path, with_directories, info)) found.push_back({entry_name, path, info});
     }

@@ -22,6 +22,7 @@
 #include "platform/dos_dirs.h"
 #include "platform/dos_names.h"
 #include "platform/dos_path.h"
+#include "platform/internal/form_table.h"
 #include "platform/internal/lookup.h"
 #include "platform/internal/open_directory.h"
 
@@ -41,11 +42,11 @@ SplitPath split_posix_path(const std::string& path) {
 
 // One directory's names: every name, for exact matches, and for each DOS
 // form the first name of that form in byte order among the names with a
-// DOS shape. Kept between calls so that
-// a program asking for many missing names (make over hundreds of files)
-// reads a directory once, not once per name. The names sit in one buffer and
-// two open-addressed tables hold their offsets: a directory of a thousand
-// names costs a few allocations, not thousands.
+// DOS shape. Kept between calls so that a program asking for many missing
+// names (make over hundreds of files) reads a directory once, not once per
+// name. The names sit in one buffer and two open-addressed tables hold their
+// offsets: a directory of a thousand names costs a few allocations, not
+// thousands.
 class DirectoryIndex {
 public:
     dev_t device = 0;
@@ -69,24 +70,23 @@ public:
         std::size_t size = 16;
         while (size < offsets_.size() * 2) size *= 2;
         exact_.assign(size, Slot{});
-        forms_.assign(size, Slot{});
+        forms_ = FormTable(offsets_.size());
+        auto comes_first = [&](std::uint32_t a, std::uint32_t b) { return name_at(a) < name_at(b); };
         for (std::uint32_t offset : offsets_) {
             std::string_view name = name_at(offset);
             *free_slot(exact_, hash(name), [](std::uint32_t) { return false; }) = {hash(name), offset + 1};
             if (!dos_has_shape(name)) continue;  // found by its exact bytes alone
-            std::string form = dos_form(name);
-            std::uint32_t h = hash(form);
-            Slot* slot = free_slot(forms_, h, [&](std::uint32_t other) { return dos_form(name_at(other)) == form; });
-            if (slot->offset == 0 || name < name_at(slot->offset - 1)) *slot = {h, offset + 1};
+            forms_.offer(*FormTable::key_of(name), offset, comes_first);
         }
         offsets_ = {};
     }
     bool has(std::string_view name) const { return find(exact_, name, [](std::string_view n) { return n; }) != nullptr; }
-    // The first name in byte order whose DOS form is form.
-    std::optional<std::string_view> with_form(const std::string& form) const {
-        const Slot* slot = find(forms_, form, [](std::string_view n) { return dos_form(n); });
-        if (!slot) return std::nullopt;
-        return name_at(slot->offset - 1);
+    // The first name in byte order whose DOS form is the DOS form of name.
+    std::optional<std::string_view> with_form_of(std::string_view name) const {
+        std::optional<FormTable::Key> key = FormTable::key_of(name);
+        std::optional<std::uint32_t> offset = key ? forms_.find(*key) : std::nullopt;
+        if (!offset) return std::nullopt;
+        return name_at(*offset);
     }
 
 private:
@@ -127,7 +127,7 @@ private:
     std::string names_;
     std::vector<std::uint32_t> offsets_;
     std::vector<Slot> exact_;
-    std::vector<Slot> forms_;
+    FormTable forms_{0};
 };
 
 std::unordered_map<std::string, DirectoryIndex> index_cache;
@@ -190,37 +190,6 @@ const DirectoryIndex* directory_index(const std::string& directory, const struct
     return &index;
 }
 
-// The DOS forms of the entries kept so far, for finding repeats: an
-// open-addressed table of indexes into the entries, at most half full for
-// the entries expected.
-class FormSet {
-public:
-    FormSet(const std::vector<DosDirEntry>& entries, std::size_t expected) : entries_(entries) {
-        std::size_t size = 16;
-        while (size < expected * 2) size *= 2;
-        slots_.assign(size, 0);
-    }
-
-    // False when an entry with the same fields as e is in already; else e,
-    // which is to be entries[index], goes in. At most `expected` go in.
-    bool insert(const DosDirEntry& e, std::size_t index) {
-        static_assert(offsetof(DosDirEntry, ext) == 8);
-        const char* fields = e.name;  // name and extension, 11 bytes
-        std::size_t mask = slots_.size() - 1;
-        for (std::size_t i = dos_fields_hash(fields) & mask;; i = (i + 1) & mask) {
-            if (slots_[i] == 0) {
-                slots_[i] = static_cast<std::uint32_t>(index + 1);
-                return true;
-            }
-            if (std::memcmp(entries_[slots_[i] - 1].name, fields, 11) == 0) return false;
-        }
-    }
-
-private:
-    const std::vector<DosDirEntry>& entries_;
-    std::vector<std::uint32_t> slots_;  // 1 + index into entries_, 0 when free
-};
-
 // A file the search lists: its name zero-padded to the 12 bytes that a name
 // with a DOS shape has at most (names hold no NUL, so the padding sorts
 // before every byte), and its DOS time words.
@@ -277,7 +246,7 @@ namespace {
 
 std::optional<std::string> found_by_form(const DirectoryIndex& index, const std::string& path,
                                          const SplitPath& split) {
-    std::optional<std::string_view> found = index.with_form(dos_form(split.name));
+    std::optional<std::string_view> found = index.with_form_of(split.name);
     if (!found) return std::nullopt;
     if (split.directory == "." && path.find('/') == std::string::npos) return std::string(*found);
     if (split.directory == "/") return "/" + std::string(*found);
@@ -462,10 +431,11 @@ std::optional<std::string> dos_delete(std::string_view dos_path) {
     return path;
 }
 
-std::vector<DosDirEntry> dos_search_directory() {
-    std::vector<DosDirEntry> entries;
-    DIR* dir = open_directory(".");
-    if (!dir) return entries;
+namespace {
+
+// The regular files of a directory (links followed) that have a DOS shape,
+// with their time words, in the directory's order.
+std::vector<Listed> listed_files(DIR* dir) {
     std::vector<Listed> listed;
     int dir_fd = dirfd(dir);
     // Room for every entry the directory's size allows (at least 16 bytes
@@ -487,25 +457,48 @@ std::vector<DosDirEntry> dos_search_directory() {
         std::memcpy(l.name, name, length);
         clock.words(st.st_mtim.tv_sec, l.time, l.date);
     }
+    return listed;
+}
 
-    // The 8.3 fields written out in capitals are the DOS form itself (every
-    // name listed has a DOS shape).
-    entries.reserve(listed.size());
-    for (std::uint32_t i : byte_order(listed)) {
+// The entries of the files listed, in the order given. The 8.3 fields
+// written out in capitals are the DOS form itself (every name listed has a
+// DOS shape).
+std::vector<DosDirEntry> entries_in_order(const std::vector<Listed>& listed, const std::vector<std::uint32_t>& order) {
+    std::vector<DosDirEntry> entries;
+    entries.reserve(order.size());
+    for (std::uint32_t i : order) {
         const Listed& l = listed[i];
         DosDirEntry& e = entries.emplace_back();
         dos_put_fields(std::string_view(l.name, strnlen(l.name, sizeof l.name)), e.name, e.ext, ASCII_UPPER);
         e.time = l.time;
         e.date = l.date;
     }
-    // Each DOS form once, the first in byte order: a pass of its own over
-    // the entries made, whose fields, read as words, are no longer waiting
-    // to be stored byte by byte.
-    FormSet kept_forms(entries, entries.size());
+    return entries;
+}
+
+// Of entries in byte order, the first of each DOS form: a DOS directory
+// holds each name once. A pass of its own over the entries made, whose
+// fields, read as words, are no longer waiting to be stored byte by byte.
+void keep_first_of_each_form(std::vector<DosDirEntry>& entries) {
+    static_assert(offsetof(DosDirEntry, ext) == 8);
+    FormTable forms(entries.size());
     std::size_t kept = 0;
-    for (std::size_t i = 0; i < entries.size(); ++i)
-        if (kept_forms.insert(entries[i], kept)) entries[kept++] = entries[i];
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        FormTable::Key key;
+        std::memcpy(key.data(), entries[i].name, key.size());  // name and extension
+        if (forms.offer(key, static_cast<std::uint32_t>(kept))) entries[kept++] = entries[i];
+    }
     entries.resize(kept);
+}
+
+}  // namespace
+
+std::vector<DosDirEntry> dos_search_directory() {
+    DIR* dir = open_directory(".");
+    if (!dir) return {};
+    std::vector<Listed> listed = listed_files(dir);
+    std::vector<DosDirEntry> entries = entries_in_order(listed, byte_order(listed));
+    keep_first_of_each_form(entries);
     // Closed last: the directory's buffer, the list and the order are then
     // given back together and side by side, one piece that a large block
     // taken after the search (make's item table) fits in, on pages already
