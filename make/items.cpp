@@ -61,6 +61,11 @@ constexpr std::array<std::uint8_t, 256> CHAR_CLASS = [] {
     return classes;
 }();
 
+// A byte as the 16-bit word a signed char widens to: 0x80 gives 0xFF80.
+std::uint16_t sign_extended(char c) {
+    return static_cast<std::uint16_t>(static_cast<std::int16_t>(static_cast<std::int8_t>(c)));
+}
+
 // A key without a prefix may leave dir null.
 const char* dir_of(const Item& key) { return key.dir ? key.dir : empty_prefix; }
 
@@ -181,10 +186,7 @@ void add_scanned_item(const char* name11, std::uint16_t time, std::uint16_t date
 
 int item_hash(const char* name11) {
     std::uint16_t h = 0;
-    for (int i = 0; i < 11; ++i) {
-        auto c = static_cast<std::uint16_t>(static_cast<std::int16_t>(static_cast<std::int8_t>(name11[i])));
-        h = static_cast<std::uint16_t>((h << 1) ^ c);
-    }
+    for (int i = 0; i < 11; ++i) h = static_cast<std::uint16_t>((h << 1) ^ sign_extended(name11[i]));
     return h % ITEM_CHAINS;
 }
 
