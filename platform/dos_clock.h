@@ -38,8 +38,7 @@ private:
     std::uint16_t date_ = 0;
 };
 
-// The date and time now, in local time, as DOS's get-date and get-time
-// services give them.
+// A date and time as DOS's get-date and get-time services give them.
 struct DosNow {
     int year;        // e.g. 1988
     int month;       // 1-12
@@ -50,4 +49,6 @@ struct DosNow {
     int second;      // 0-59 (60 in a leap second)
     int hundredths;  // 0-99
 };
+
+// The date and time now, in local time.
 DosNow dos_now();

@@ -65,11 +65,13 @@ bool dos_copy_stamp(std::string_view source, std::string_view destination, bool 
 // True when the handle is a terminal.
 bool dos_is_terminal(int handle);
 
-// The devices a DOS name can stand for: NUL or CON as its last component, in
-// either case, with any extension, in any directory ("nul", "c:\dev\NUL.TXT"),
-// when that component has a DOS shape. "nul.txt.orig" and "con.tar.gz" could
-// not be DOS names: they are files.
+// The devices a DOS name can stand for.
 enum DosDevice { DEVICE_NONE, DEVICE_NUL, DEVICE_CON };
+
+// The device a DOS path names: NUL or CON as its last component, in either
+// case, with any extension, in any directory ("nul", "c:\dev\NUL.TXT"), when
+// that component has a DOS shape. "nul.txt.orig" and "con.tar.gz" could not
+// be DOS names: they are files.
 DosDevice dos_device(std::string_view dos_path);
 
 // A handle on a device: NUL reads as empty and takes any write; CON is this

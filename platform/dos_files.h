@@ -45,7 +45,9 @@ bool dos_same_file_named(std::string_view source, std::string_view destination);
 // changed in the last two seconds is read again for each lookup by form.
 class DosNoWritesStretch {
 public:
+    // Starts the stretch, or joins the one that runs.
     DosNoWritesStretch();
+    // Ends it when no other holds it.
     ~DosNoWritesStretch();
     DosNoWritesStretch(const DosNoWritesStretch&) = delete;
     DosNoWritesStretch& operator=(const DosNoWritesStretch&) = delete;
@@ -80,14 +82,16 @@ constexpr std::uint8_t DOS_ATTR_HIDDEN = 0x02;
 constexpr std::uint8_t DOS_ATTR_DIRECTORY = 0x10;
 constexpr std::uint8_t DOS_ATTR_ARCHIVE = 0x20;
 
-// Find first by path, attribute mask 0FFF7h: any entry, directories and
-// dot-files included.
+// What find-first reports of an entry.
 struct DosFileInfo {
-    std::uint8_t attribute = 0;
-    std::uint16_t time = 0;
+    std::uint8_t attribute = 0;  // DOS_ATTR_* bits
+    std::uint16_t time = 0;      // DOS time and date words of its modification time
     std::uint16_t date = 0;
-    std::uint32_t size = 0;
+    std::uint32_t size = 0;      // in bytes, 0xFFFFFFFF for larger files
 };
+
+// Find first by path, attribute mask 0FFF7h: any entry, directories and
+// dot-files included, found as dos_lookup finds it. False when there is none.
 bool dos_find_first(std::string_view dos_path, DosFileInfo& info);
 
 // One entry of the file-control-block search of the current directory:
@@ -112,6 +116,8 @@ struct DosFileMark {
     std::optional<std::int64_t> mtime;   // its modification time (ns), when it existed
     std::int64_t taken_at = 0;           // when the mark was taken (ns, file-system clock)
 };
+
+// The mark of the file a DOS path names as written, now.
 DosFileMark dos_mark_file(std::string_view dos_path);
 
 // The POSIX path of the entry the DOS path (the one marked) names now, when

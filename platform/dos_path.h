@@ -40,6 +40,8 @@ struct DosNameFields {
     std::string_view base;
     std::string_view ext;
 };
+
+// The fields of a name, as above.
 DosNameFields dos_name_fields(std::string_view name);
 
 // The same for a name that a directory listing shows, where "." and ".." are

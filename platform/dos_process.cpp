@@ -455,7 +455,7 @@ std::string dos_interpreter() {
 
 int dos_run_interpreter(std::string_view line) {
     std::string interpreter = dos_interpreter();
-    return dos_exec(interpreter, {interpreter, "-c", std::string(line)}, dos_environment());
+    return dos_exec(interpreter, {interpreter, {dos_switch_character(), 'c'}, std::string(line)}, dos_environment());
 }
 
 char dos_switch_character() { return '-'; }

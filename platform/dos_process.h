@@ -134,6 +134,8 @@ void dos_survive_break();
 // dos_clear_break without ending it: after dos_survive_break, or while a
 // program started by dos_exec ran (whether or not it ended the program).
 bool dos_break_pending();
+
+// Forgets the breaks that dos_break_pending has told of.
 void dos_clear_break();
 
 // From now on SIGTERM, SIGHUP and SIGQUIT that reach this process while a

@@ -32,9 +32,10 @@ std::int64_t fake_dos_now();
 // what is written from now on is newer; the new time.
 std::int64_t fake_dos_tick();
 
-// Writes a file (its directories are made as needed) with the clock's time,
-// or with mtime.
+// Writes a file (its directories are made as needed) with the clock's time.
 void fake_dos_write(std::string_view dos_path, std::string_view bytes);
+
+// The same with the modification time mtime (seconds since the epoch).
 void fake_dos_write(std::string_view dos_path, std::string_view bytes, std::int64_t mtime);
 
 // Makes a directory (and those above it) with the clock's time.

@@ -124,11 +124,6 @@ void remember(std::string_view name, const std::optional<std::string>& path_valu
 
 }  // namespace
 
-std::optional<ProgramFile> find_program_in(std::string_view dir, std::string_view name) {
-    Trail trail;
-    return search_in(dir, name, trail);
-}
-
 std::optional<ProgramFile> find_program_file(std::string_view name, const std::optional<std::string>& path_value) {
     // An empty name would otherwise find dot-files such as ".com".
     if (name.empty()) return std::nullopt;
