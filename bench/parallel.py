@@ -1,16 +1,22 @@
 #!/usr/bin/env python3
 """Times full builds with -j N: this make (build/bin/make, or OURS=path)
-against GNU make (/usr/bin/make) and bmake, each with -j N for N = 1, 2, 4, 8
-(JOBS="1 2 4 8"), on two projects compiled with the system's cc:
+against GNU make (/usr/bin/make), bmake and, where the project has a
+build.ninja for the same graph, ninja, each with -j N for N = 1, 2, 4, 8
+(JOBS="1 2 4 8"), on these projects (PROJECTS=name,... picks some):
 
-- gen200: 200 generated C files and a link, one explicit rule each;
-- example: the bundled example project (examples/project), as it stands.
+- gen200: 200 generated C files and a link, one explicit rule each,
+  compiled with the system's cc;
+- example: the bundled example project (examples/project), as it stands;
+- two8: 8 targets of two commands each, as the built-in .c.obj rule gives
+  them: a compile that takes 0.3 s, then a conversion that takes no time
+  (bench tools, no compiler);
+- two200: 200 such targets, the compile taking 20 ms.
 
-Before each build the objects and the program are removed, so every build
-compiles everything. The contenders take turns round by round, in an order
-that rotates, so that the machine's noise falls on all of them alike. The
-table gives each median wall time, the ratio of ours to each peer (median
-of the ratios within a round), and our speed-up over our own -j 1.
+Before each build the outputs are removed, so every build makes
+everything. The contenders take turns round by round, in an order that
+rotates, so that the machine's noise falls on all of them alike. The table
+gives each median wall time, the ratio of ours to each peer (median of the
+ratios within a round), and our speed-up over our own -j 1.
 
 Usage: bench/parallel.py [OUT_DIR]   (after building; ROUNDS, EXAMPLE_ROUNDS)"""
 
@@ -27,8 +33,24 @@ rounds = int(os.environ.get("ROUNDS", "5"))
 example_rounds = int(os.environ.get("EXAMPLE_ROUNDS", "15"))
 jobs = [int(n) for n in os.environ.get("JOBS", "1 2 4 8").split()]
 ours = os.environ.get("OURS", os.path.join(root, "build", "bin", "make"))
-MAKES = [("ours", [ours]), ("gnu", ["/usr/bin/make"]), ("bmake", ["bmake"])]
-env = {"PATH": "/usr/bin:/bin", "HOME": "/tmp", "LANG": "C"}
+MAKES = [("ours", [ours, "-f", "makefile"]), ("gnu", ["/usr/bin/make", "-f", "makefile"]),
+         ("bmake", ["bmake", "-f", "makefile"]), ("ninja", ["ninja"])]
+wanted = os.environ.get("PROJECTS", "gen200,example,two8,two200").split(",")
+bin_dir = os.path.join(out, "bin")
+env = {"PATH": bin_dir + ":/usr/bin:/bin", "HOME": "/tmp", "LANG": "C"}
+
+# The bench's tool: `work MS [FILE]` takes MS milliseconds and creates FILE.
+WORK = """#include <stdio.h>
+#include <stdlib.h>
+#include <time.h>
+int main(int argc, char **argv) {
+    long ms = argc > 1 ? atol(argv[1]) : 0;
+    struct timespec t = {ms / 1000, (ms % 1000) * 1000000L};
+    nanosleep(&t, NULL);
+    if (argc > 2) { FILE *f = fopen(argv[2], "w"); if (f) fclose(f); }
+    return 0;
+}
+"""
 
 SOURCE = """/* generated: some work for the compiler */
 static unsigned mix{i}(unsigned x) {{
@@ -87,6 +109,26 @@ def copy_example(directory):
     date_back(directory)
 
 
+def generate_two(directory, count, compile_ms):
+    """count targets m1.obj ... of two commands each, as the built-in .c.obj
+    rule gives them, in a makefile and in a build.ninja of the same graph."""
+    os.makedirs(directory, exist_ok=True)
+    stems = [f"m{i}" for i in range(1, count + 1)]
+    rules = ["all: " + " ".join(s + ".obj" for s in stems)]
+    ninja = ["rule two", f"  command = work {compile_ms} $stem.o && work 0 $out", ""]
+    for stem in stems:
+        with open(os.path.join(directory, stem + ".c"), "w") as f:
+            f.write("")
+        rules += [f"{stem}.obj: {stem}.c", f"\twork {compile_ms} {stem}.o", f"\twork 0 {stem}.obj"]
+        ninja += [f"build {stem}.obj: two {stem}.c", f"  stem = {stem}"]
+    ninja += ["build all: phony " + " ".join(s + ".obj" for s in stems), "default all"]
+    with open(os.path.join(directory, "makefile"), "w") as f:
+        f.write("\n".join(rules) + "\n")
+    with open(os.path.join(directory, "build.ninja"), "w") as f:
+        f.write("\n".join(ninja) + "\n")
+    date_back(directory)
+
+
 def date_back(directory):
     # Sources well in the past: this make's stamps have two-second steps.
     past = time.time() - 3600
@@ -96,7 +138,7 @@ def date_back(directory):
 
 def clean(directory):
     for name in os.listdir(directory):
-        if name.endswith(".o") or name in ("prog", "wcount"):
+        if name.endswith((".o", ".obj")) or name in ("prog", "wcount", ".ninja_log", ".ninja_deps"):
             os.remove(os.path.join(directory, name))
 
 
@@ -112,21 +154,25 @@ def build_once(command, directory):
 
 
 def measure(title, directory, count):
+    makes = [(name, command) for name, command in MAKES
+             if name != "ninja" or os.path.exists(os.path.join(directory, "build.ninja"))]
+    peers = [name for name, _ in makes if name != "ours"]
     print(f"\n{title}: {count} rounds, {load()}")
-    print(f"{'-j':>3} {'ours s':>8} {'gnu s':>8} {'bmake s':>8} {'ours/gnu':>9} {'ours/bmake':>11} {'speed-up':>9}")
+    print(f"{'-j':>3} " + " ".join(f"{name + ' s':>8}" for name, _ in makes) + " "
+          + " ".join(f"{'ours/' + peer:>11}" for peer in peers) + f" {'speed-up':>9}")
     base = None
     for n in jobs:
-        times = {name: [] for name, _ in MAKES}
+        times = {name: [] for name, _ in makes}
         for r in range(count):
-            order = MAKES[r % len(MAKES):] + MAKES[:r % len(MAKES)]
+            order = makes[r % len(makes):] + makes[:r % len(makes)]
             for name, command in order:
-                times[name].append(build_once(command + [f"-j{n}", "-f", "makefile"], directory))
+                times[name].append(build_once(command + [f"-j{n}"], directory))
         med = {name: statistics.median(t) for name, t in times.items()}
-        ratio = {peer: statistics.median(o / p for o, p in zip(times["ours"], times[peer])) for peer in ("gnu", "bmake")}
+        ratio = {peer: statistics.median(o / p for o, p in zip(times["ours"], times[peer])) for peer in peers}
         if base is None:
             base = med["ours"]
-        print(f"{n:>3} {med['ours']:8.3f} {med['gnu']:8.3f} {med['bmake']:8.3f} {ratio['gnu']:9.2f} "
-              f"{ratio['bmake']:11.2f} {base / med['ours']:9.2f}")
+        print(f"{n:>3} " + " ".join(f"{med[name]:8.3f}" for name, _ in makes) + " "
+              + " ".join(f"{ratio[peer]:11.2f}" for peer in peers) + f" {base / med['ours']:9.2f}", flush=True)
 
 
 def load():
@@ -136,14 +182,29 @@ def load():
 def main():
     if not os.access(ours, os.X_OK):
         sys.exit(f"bench: {ours} is missing; build the project first")
-    if shutil.which("bmake") is None:
-        sys.exit("bench: bmake is missing (apt-get install bmake)")
+    for tool in ("bmake", "ninja"):
+        if shutil.which(tool) is None:
+            sys.exit(f"bench: {tool} is missing (apt-get install {'ninja-build' if tool == 'ninja' else tool})")
     shutil.rmtree(out, ignore_errors=True)
-    generate_200(os.path.join(out, "gen200"))
-    copy_example(os.path.join(out, "example"))
+    os.makedirs(bin_dir)
+    with open(os.path.join(bin_dir, "work.c"), "w") as f:
+        f.write(WORK)
+    subprocess.run(["cc", "-O2", "-o", os.path.join(bin_dir, "work"), os.path.join(bin_dir, "work.c")], check=True)
+    projects = [
+        ("gen200", "200 C files and a link", lambda d: generate_200(d), rounds),
+        ("example", "the example project (2 C files and a link)", copy_example, example_rounds),
+        ("two8", "8 targets of two commands, a compile of 0.3 s and a conversion",
+         lambda d: generate_two(d, 8, 300), rounds),
+        ("two200", "200 targets of two commands, a compile of 20 ms and a conversion",
+         lambda d: generate_two(d, 200, 20), rounds),
+    ]
     print(f"{os.cpu_count()} processors; ours: {ours}")
-    measure("200 C files and a link", os.path.join(out, "gen200"), rounds)
-    measure("the example project (2 C files and a link)", os.path.join(out, "example"), example_rounds)
+    for name, title, make_project, count in projects:
+        if name not in wanted:
+            continue
+        directory = os.path.join(out, name)
+        make_project(directory)
+        measure(title, directory, count)
 
 
 if __name__ == "__main__":

@@ -15,12 +15,6 @@
 
 namespace {
 
-struct FatalEnd {};
-
-void end_input() {
-    throw FatalEnd{};
-}
-
 // Every block alloc_mem hands out while an input is read comes after this
 // mark and is given back once nothing refers to it any more.
 std::size_t first_input_block = 0;
@@ -35,7 +29,6 @@ void forget_input() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    set_fatal_hook(end_input);
     // The item arena, taken here, outlives every input.
     init_item_table();
     first_input_block = blocks_handed_out();
@@ -49,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     start_reading(makefile_from_text(std::string_view(reinterpret_cast<const char*>(data), size)));
     try {
         parse_makefile();
-    } catch (const FatalEnd&) {
+    } catch (const MakeEnd&) {
     }
     forget_input();
     release_since(first_input_block);

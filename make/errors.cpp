@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "make/dos.h"
-#include "make/jobs.h"
+#include "make/runner.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define MAKE_ASAN 1
@@ -27,7 +27,6 @@
 namespace {
 
 int errors_counted = 0;
-void (*fatal_hook)() = nullptr;
 
 // Every block lives until the run ends; keeping them listed says so to leak
 // checkers and lets a test process give them all back between makefiles.
@@ -62,34 +61,44 @@ void show(void*, std::size_t) {}
 void* own_block(std::size_t n) {
     void* block = std::malloc(n > 0 ? n : 1);
     if (block == nullptr) {
-        fatal_error("Out of RAM memory!");
+        throw std::bad_alloc();
     }
     try {
         blocks().push_back(block);
     } catch (const std::bad_alloc&) {
         std::free(block);
-        fatal_error("Out of RAM memory!");
+        throw;
     }
     return block;
 }
 
 void write_message(const char* prefix, const char* format, std::va_list args) {
-    put_text(stderr, prefix + formatted(format, args) + "\n");
+    if (current_runner().holds_messages()) {
+        put_text(stderr, prefix + formatted(format, args) + "\n");
+        return;
+    }
+    // Straight out, without memory of its own: memory may have run out.
+    flush_standard_output();
+    std::fputs(prefix, stderr);
+    std::vfprintf(stderr, format, args);
+    std::fputc('\n', stderr);
 }
 
 }  // namespace
 
 void fatal_error(const char* format, ...) {
-    // With -j, the serial run would have run what is planned before it got here.
-    finish_jobs();
+    settle_run();
     std::va_list args;
     va_start(args, format);
     write_message("FATAL error in make: ", format, args);
     va_end(args);
-    if (fatal_hook != nullptr) {
-        fatal_hook();
-    }
-    std::exit(10);  // the ordinary end: standard output is flushed
+    throw MakeEnd{10};
+}
+
+void report_out_of_memory() {
+    current_runner().abandon();
+    flush_standard_output();
+    std::fputs("FATAL error in make: Out of RAM memory!\n", stderr);
 }
 
 void report_error(const char* format, ...) {
@@ -148,10 +157,6 @@ char* copy_text(const char* text) {
 
 void catch_break() {
     dos_catch_break();
-}
-
-void set_fatal_hook(void (*hook)()) {
-    fatal_hook = hook;
 }
 
 void reset_error_count() {

@@ -6,9 +6,24 @@
 #include <cstddef>
 #include <string>
 
-// "FATAL error in make: " + message + "\n" on standard error; standard output
-// is flushed and the process ends with status 10.
+// How a run of make ends before its natural end: thrown where that is
+// decided, caught by main, which ends the process with status, or by signal
+// when that is not 0.
+struct MakeEnd {
+    int status;
+    int signal = 0;
+};
+
+// "FATAL error in make: " + message + "\n" on standard error, standard output
+// flushed first; the run ends with status 10 (MakeEnd). What the runner has
+// been handed runs first, as the run without -j has run it before it gets
+// here; a failure among those lines ends the run instead.
 [[noreturn]] void fatal_error(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Memory is exhausted (std::bad_alloc, which every allocation of make's
+// throws then): the runner abandons its lines, and "FATAL error in make:
+// Out of RAM memory!" is written, with no memory of its own.
+void report_out_of_memory();
 
 // "Error in make: " + message + "\n" on standard error; counts one error.
 void report_error(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -16,7 +31,7 @@ void report_error(const char* format, ...) __attribute__((format(printf, 1, 2)))
 // Errors counted so far by report_error.
 int error_count();
 
-// n bytes (n > 0) from the heap, or fatal "Out of RAM memory!".
+// n bytes (n > 0) from the heap; std::bad_alloc when there are none.
 void* alloc_mem(std::size_t n);
 
 // The text a printf format gives.
@@ -29,9 +44,6 @@ char* copy_text(const char* text);
 void catch_break();
 
 // For tests and fuzzing, which run many makefiles in one process.
-// A hook that fatal_error calls after its message instead of ending at once;
-// it may throw to unwind to the caller. If it returns, the process ends.
-void set_fatal_hook(void (*hook)());
 // Back to no errors counted.
 void reset_error_count();
 // How many blocks alloc_mem has handed out so far: a mark for release_since.

@@ -1,5 +1,7 @@
 #include "make/errors.h"
 
+#include "make/ends_as_main.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -34,7 +36,7 @@ void print_then(const char* path, void (*end)()) {
 TEST(ErrorsDeathTest, FatalFlushesOutputAndEndsWithTen) {
     testing_support::TempDir dir;
     std::string out = dir.file("out");
-    EXPECT_EXIT(print_then(out.c_str(), [] { fatal_error("Can't open %s!", "MAKEFILE."); }),
+    EXPECT_EXIT(ends_as_main([&] { print_then(out.c_str(), [] { fatal_error("Can't open %s!", "MAKEFILE."); }); }),
                 testing::ExitedWithCode(10), "^FATAL error in make: Can't open MAKEFILE\\.!\n$");
     EXPECT_EQ(dir.read("out"), "pending output");
 }
@@ -86,7 +88,7 @@ TEST(ErrorsDeathTest, ExhaustedHeapIsFatal) {
 #ifdef UNDER_ASAN
     GTEST_SKIP() << "the sanitizer's allocator reports huge requests itself";
 #else
-    EXPECT_EXIT(alloc_mem(SIZE_MAX / 2), testing::ExitedWithCode(10),
+    EXPECT_EXIT(ends_as_main([] { alloc_mem(SIZE_MAX / 2); }), testing::ExitedWithCode(10),
                 "^FATAL error in make: Out of RAM memory!\n$");
 #endif
 }
@@ -95,14 +97,17 @@ TEST(ErrorsDeathTest, ExhaustedHeapIsFatal) {
 
 namespace {
 
-struct Unwound {};
-
-TEST(Errors, FatalHookCanUnwindInsteadOfEnding) {
-    set_fatal_hook([] { throw Unwound{}; });
+// A fatal error unwinds to whoever runs make's work, after its message.
+TEST(Errors, FatalUnwindsWithStatusTen) {
     testing::internal::CaptureStderr();
-    EXPECT_THROW(fatal_error("line too long!"), Unwound);
+    try {
+        fatal_error("line too long!");
+        ADD_FAILURE() << "fatal_error returned";
+    } catch (const MakeEnd& end) {
+        EXPECT_EQ(end.status, 10);
+        EXPECT_EQ(end.signal, 0);
+    }
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "FATAL error in make: line too long!\n");
-    set_fatal_hook(nullptr);
 }
 
 }  // namespace

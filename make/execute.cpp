@@ -1,5 +1,5 @@
-// Running one expanded command line: prefixes, echo, program search,
-// redirection of standard input and output, start, and the failure policy.
+// Carrying out one expanded command line: the program search, redirection
+// of standard input and output, the start, and the end of the line.
 #include "make/execute.h"
 
 #include <cstdio>
@@ -22,41 +22,33 @@ int saved_output = -1;
 
 // Reused from command to command, so a command allocates nothing once these
 // have grown to the longest line.
-std::string program_name;
 std::string file_name;
 std::string interpreter_line;
 std::string argument_text;        // the words of a direct start, each ended by a null
 std::vector<char*> argument_list;  // pointers into argument_text, then a null
 
 std::string command_target;
-
-// Shows that an interrupted command's target was deleted.
-void report_deleted(const DosFileMark& before)
-{
-    if (command_target.empty())
-        return;
-    if (std::optional<std::string> deleted = delete_interrupted_target(command_target, before)) {
-        flush_standard_output();
-        std::fprintf(stderr, "make: %s deleted\n", deleted->c_str());
-    }
-}
+TargetState command_target_before;
 
 bool is_blank(char c)
 {
     return c == ' ' || c == '\t';
 }
 
-// The file name of a redirection: the rest of the word at p, or, when that
-// is empty, the next word. Returns the position behind the name.
-char* take_file_name(char* p)
-{
-    p = is_blank(*p) || *p == '\0' ? skip_blanks(p) : p;
-    char* end = p;
-    while (*end != '\0' && !is_blank(*end))
-        ++end;
-    file_name.assign(p, end);
-    return end;
-}
+class MakeOutputs : public LineOutput {
+public:
+    void write(int handle, std::string_view text) override
+    {
+        if (text.empty())
+            return;
+        if (handle == 2) {
+            flush_standard_output();
+            std::fwrite(text.data(), 1, text.size(), stderr);
+        } else {
+            std::fwrite(text.data(), 1, text.size(), stdout);
+        }
+    }
+};
 
 // As on DOS, the standard handle is given up before the file is opened, so
 // a redirection needs one free handle, for the saved one.
@@ -72,22 +64,41 @@ int redirect(int standard, DosOpenMode mode, int& saved, const char* failure)
     return 0;
 }
 
-// The argument list of a direct start: the program name as written, then
-// the words of the rewritten arguments (" a b c"), which stay as they are in
-// the command buffer for the command entry.
-char* const* argument_words(const char* args)
+// Carries out a line's redirections on make's own standard handles, in the
+// order written, as far as the first that fails: 0 or -1.
+int redirect(const std::vector<Redirection>& redirections)
 {
-    argument_text.assign(program_name.c_str(), program_name.size() + 1);
-    for (const char* p = args; *p != '\0';) {
-        while (*p == ' ')
-            ++p;
-        const char* start = p;
-        while (*p != '\0' && *p != ' ')
-            ++p;
-        if (p != start) {
-            argument_text.append(start, p);
+    saved_input = -1;
+    saved_output = -1;
+    for (const Redirection& r : redirections) {
+        file_name = r.file;
+        int result = r.kind == RedirectKind::INPUT
+                         ? redirect(0, DOS_OPEN_READ, saved_input, "input redirection failure\n")
+                         : redirect(1, r.kind == RedirectKind::APPEND ? DOS_OPEN_APPEND : DOS_OPEN_REPLACE,
+                                    saved_output, "output redirection failure\n");
+        if (result == -1)
+            return -1;
+    }
+    return 0;
+}
+
+// The argument list of a direct start: the program name as written, then
+// the words of the rewritten arguments (" a b c").
+char* const* argument_array(const CommandLine& line)
+{
+    argument_text.assign(line.program.c_str(), line.program.size() + 1);
+    const std::string& text = line.arguments.text;
+    for (std::size_t at = 0; at < text.size();) {
+        while (at < text.size() && text[at] == ' ')
+            ++at;
+        std::size_t end = text.find(' ', at);
+        if (end == std::string::npos)
+            end = text.size();
+        if (end > at) {
+            argument_text.append(text, at, end - at);
             argument_text += '\0';
         }
+        at = end;
     }
     argument_list.clear();
     for (std::size_t at = 0; at < argument_text.size(); at += std::strlen(argument_text.c_str() + at) + 1)
@@ -96,79 +107,13 @@ char* const* argument_words(const char* args)
     return argument_list.data();
 }
 
-constexpr int REDIRECT_INPUT = 0;
-constexpr int REDIRECT_REPLACE = 1;
-constexpr int REDIRECT_APPEND = 2;
-
-// Rewrites the arguments in place as prepare_arguments describes; each
-// redirection word is carried out by redirect(REDIRECT_*) on file_name,
-// which gives 0, or -1 to stop with -1.
-template <typename Redirect>
-int rewrite_arguments(char* args, Redirect redirect)
-{
-    // args starts at a blank, a tab or the end (behind the program name),
-    // so every word written back, with its one leading blank, ends no later
-    // than the word it came from.
-    bool input_done = false;
-    bool output_done = false;
-    char* out = args;
-    char* p = args;
-    for (;;) {
-        p = skip_blanks(p);
-        if (*p == '\0')
-            break;
-        if (*p == '<' && !input_done) {
-            p = take_file_name(p + 1);
-            input_done = true;
-            if (redirect(REDIRECT_INPUT) == -1)
-                return -1;
-            continue;
-        }
-        if (*p == '>' && !output_done) {
-            bool append = p[1] == '>';
-            p = take_file_name(p + (append ? 2 : 1));
-            output_done = true;
-            if (redirect(append ? REDIRECT_APPEND : REDIRECT_REPLACE) == -1)
-                return -1;
-            continue;
-        }
-        *out++ = ' ';
-        while (*p != '\0' && !is_blank(*p))
-            *out++ = *p++;
-    }
-    out[0] = '\0';
-    out[1] = '\0';
-    return 0;
-}
-
-// The prefixes of a line: "-" and "@" in any mix, no blank between them.
-// Returns the position behind them.
-char* take_prefixes(char* line, bool& ignore_errors, bool& silent)
-{
-    ignore_errors = false;
-    silent = false;
-    char* p = skip_blanks(line);
-    for (; *p == '-' || *p == '@'; ++p) {
-        if (*p == '-')
-            ignore_errors = true;
-        else
-            silent = true;
-    }
-    return p;
-}
-
-// Takes the program name at p into program_name; returns the position of
-// the arguments behind the whole word.
-char* take_program_name(char* p)
-{
-    std::size_t room = std::strlen(p);
-    program_name.resize(room + 1);
-    char* args = copy_word(p, program_name.data(), room);
-    program_name.resize(std::strlen(program_name.c_str()));
-    return args;
-}
-
 }  // namespace
+
+LineOutput& make_outputs()
+{
+    static MakeOutputs outputs;
+    return outputs;
+}
 
 char* skip_blanks(char* p)
 {
@@ -190,14 +135,11 @@ char* copy_word(char* src, char* dst, std::size_t max)
 
 int prepare_arguments(char* args)
 {
-    saved_input = -1;
-    saved_output = -1;
-    return rewrite_arguments(args, [](int redirection) {
-        if (redirection == REDIRECT_INPUT)
-            return redirect(0, DOS_OPEN_READ, saved_input, "input redirection failure\n");
-        return redirect(1, redirection == REDIRECT_APPEND ? DOS_OPEN_APPEND : DOS_OPEN_REPLACE, saved_output,
-                        "output redirection failure\n");
-    });
+    // The rewritten text is never longer than what it replaces.
+    Arguments arguments = split_arguments(args);
+    std::memcpy(args, arguments.text.c_str(), arguments.text.size() + 1);
+    args[arguments.text.size() + 1] = '\0';
+    return redirect(arguments.redirections);
 }
 
 void restore_standard_handles()
@@ -206,132 +148,125 @@ void restore_standard_handles()
     dos_restore_handle(1, saved_output);
 }
 
-std::optional<std::string> delete_interrupted_target(std::string_view target, const DosFileMark& before)
+std::optional<std::string> delete_interrupted_target(std::string_view target, const TargetState& before)
 {
-    std::optional<std::string> changed = dos_changed_since(target, before);
-    return changed ? dos_delete(*changed) : std::nullopt;
+    // What make knew of the target needs no look at it before each command:
+    // only an interruption looks.
+    DosFileInfo now;
+    if (!dos_find_first(target, now))
+        return std::nullopt;
+    if (before.exists && now.time == before.time && now.date == before.date)
+        return std::nullopt;
+    return dos_delete(target);
 }
 
-void set_command_target(std::string_view target)
+void set_command_target(std::string_view target, const TargetState& before)
 {
     command_target.assign(target);
+    command_target_before = before;
 }
 
-void run_command(char* line)
+Verdict conclude(const LineResult& result, bool ignore_errors, const std::string& target, const TargetState& before,
+                 LineOutput& output)
 {
-    bool ignore_errors;
-    bool silent;
-    char* p = take_prefixes(line, ignore_errors, silent);
-    if (!silent)
-        std::printf("    %s\n", p);
-    char* args = take_program_name(p);
+    Verdict verdict = judge(result, ignore_errors, dos_ending_signal());
+    output.write(1, verdict.message);
+    if (verdict.broken_off && !target.empty())
+        if (std::optional<std::string> deleted = delete_interrupted_target(target, before))
+            output.write(2, "make: " + *deleted + " deleted\n");
+    return verdict;
+}
 
-    ProgramRun program = find_program(program_name.c_str());
-    if (program.mode == NOT_FOUND) {
-        std::printf("command not found\n");
-        std::exit(2);
-    }
+LineResult carry_out(const CommandLine& line)
+{
+    ProgramRun program = find_program(line.program.c_str());
+    if (program.mode == NOT_FOUND)
+        return {LineKind::NOT_FOUND};
 
-    DosFileMark target_before;
-    if (!command_target.empty())
-        target_before = dos_mark_file(command_target);
+    // The command entry of a direct start is the command buffer.
+    std::memcpy(command_buffer_start(), line.entry.c_str(), line.entry.size() + 1);
     // Whatever make has buffered must be out before a standard handle is
     // redirected and before the program writes to the same files.
     flush_standard_output();
-    int status = 0;
-    if (program.mode == RUN_INTERPRETER) {
-        interpreter_line = program_name;
-        status = prepare_arguments(args);
-        if (status == 0) {
-            interpreter_line += args;
+    int status = redirect(line.arguments.redirections);
+    if (status == 0) {
+        if (program.mode == RUN_INTERPRETER) {
+            interpreter_line.assign(line.program).append(line.arguments.text);
             status = dos_run_interpreter(interpreter_line);
-        }
-    } else {
-        status = prepare_arguments(args);
-        if (status == 0) {
-            status = dos_exec_arrays(program.path, argument_words(args), child_environment_entries());
+        } else {
+            status = dos_exec_arrays(program.path, argument_array(line), child_environment_entries());
             if (status == -1) {
                 restore_standard_handles();
-                fatal_error("EXEC failure");
+                return {LineKind::EXEC_FAILURE};
             }
         }
     }
     restore_standard_handles();
-
-    if (status != 0)
-        std::printf("exit code %d\n", status);
-    int ending = dos_ending_signal();
-    if (ending != 0 || dos_interrupted(status))
-        report_deleted(target_before);
-    if (ending != 0)
-        dos_end_by_signal(ending);
-    if (status != 0 && !ignore_errors)
-        std::exit(1);
+    return {LineKind::RAN, status};
 }
 
-CommandStart start_command(std::string line, std::vector<DosOutputPiece>& block, bool error_with_output)
+Verdict run_command(char* line)
 {
-    CommandStart start;
-    // Room for the second null byte behind the rewritten arguments, as the
-    // command buffer keeps it.
-    line.push_back('\0');
-    bool silent;
-    char* p = take_prefixes(line.data(), start.ignore_errors, silent);
-    if (!silent) {
-        dos_append_output(block, 1, "    ");
-        dos_append_output(block, 1, p);
-        dos_append_output(block, 1, "\n");
-    }
-    char* args = take_program_name(p);
+    CommandLine prepared = prepare_line(line);
+    LineOutput& output = make_outputs();
+    output.write(1, prepared.echo);
+    return conclude(carry_out(prepared), prepared.ignore_errors, command_target, command_target_before, output);
+}
 
-    ProgramRun program = find_program(program_name.c_str());
+LineStart start_command(const CommandLine& line, DosSpool& output, DosSpool& error)
+{
+    LineStart start;
+    ProgramRun program = find_program(line.program.c_str());
     if (program.mode == NOT_FOUND) {
-        dos_append_output(block, 1, "command not found\n");
-        start.outcome = COMMAND_NOT_FOUND;
+        start.result.kind = LineKind::NOT_FOUND;
         return start;
     }
 
-    DosChildHandles handles;
-    handles.error = error_with_output ? DOS_AS_OUTPUT : DOS_COLLECT;
-    int status = rewrite_arguments(args, [&](int redirection) {
+    DosChildHandles handles{DOS_INHERIT, output.write_handle(), error.write_handle()};
+    int redirected_input = -1;
+    int redirected_output = -1;
+    bool redirected = true;
+    for (const Redirection& r : line.arguments.redirections) {
+        file_name = r.file;
         // CON is the standard handle the command has anyway: its output is
         // collected in its place in the log, as in a serial run.
         if (dos_device(file_name) == DEVICE_CON)
-            return 0;
-        if (redirection == REDIRECT_INPUT) {
-            handles.input = dos_open_redirection(file_name, DOS_OPEN_READ);
-            if (handles.input != -1)
-                return 0;
-            dos_append_output(block, 2, "input redirection failure\n");
-            return -1;
-        }
-        int handle =
-            dos_open_redirection(file_name, redirection == REDIRECT_APPEND ? DOS_OPEN_APPEND : DOS_OPEN_REPLACE);
-        if (handle == -1) {
-            dos_append_output(block, 2, "output redirection failure\n");
-            return -1;
-        }
-        handles.output = handle;
-        return 0;
-    });
-    if (status == 0) {
-        if (program.mode == RUN_INTERPRETER) {
-            start.child = dos_start_interpreter(program_name + args, handles);
+            continue;
+        if (r.kind == RedirectKind::INPUT) {
+            redirected_input = handles.input = dos_open_redirection(file_name, DOS_OPEN_READ);
+            if (handles.input == -1) {
+                error.write("input redirection failure\n");
+                redirected = false;
+                break;
+            }
         } else {
-            start.child =
-                dos_start_arrays(program.path, argument_words(args), child_environment_for(line.c_str()), handles);
+            redirected_output = handles.output =
+                dos_open_redirection(file_name, r.kind == RedirectKind::APPEND ? DOS_OPEN_APPEND : DOS_OPEN_REPLACE);
+            if (handles.output == -1) {
+                error.write("output redirection failure\n");
+                redirected = false;
+                break;
+            }
         }
     }
-    if (handles.input >= 0)
-        dos_close(handles.input);
-    if (handles.output >= 0)
-        dos_close(handles.output);
+    if (redirected) {
+        if (program.mode == RUN_INTERPRETER) {
+            start.child = dos_start_interpreter(line.program + line.arguments.text, handles);
+        } else {
+            char* const* environment = child_environment_for(line.entry.c_str());
+            start.child = dos_start_arrays(program.path, argument_array(line), environment, handles);
+        }
+    }
+    if (redirected_input >= 0)
+        dos_close(redirected_input);
+    if (redirected_output >= 0)
+        dos_close(redirected_output);
 
-    if (start.child > 0)
-        start.outcome = COMMAND_STARTED;
-    else if (status == 0 && program.mode != RUN_INTERPRETER)
-        start.outcome = COMMAND_EXEC_FAILURE;
-    else
-        start.status = -1;
+    if (start.child <= 0) {
+        if (redirected && program.mode != RUN_INTERPRETER)
+            start.result.kind = LineKind::EXEC_FAILURE;
+        else
+            start.result.status = -1;
+    }
     return start;
 }

@@ -1,30 +1,64 @@
-// Running one expanded command line: prefixes, echo, redirection, start.
+// Carrying out one expanded command line: the program search, redirection
+// of standard input and output, the start, and the end of the line.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "make/dos.h"
+#include "make/line.h"
 
-// line: the start of the command buffer, one expanded line, no line feed.
-// Returns when the command succeeded or its failure is ignored; otherwise
-// ends the run (status 1, 2, or 10 through fatal_error). When make itself is
-// sent SIGTERM, SIGHUP or SIGQUIT while the command runs, it ends by that
-// signal once the command has ended.
-void run_command(char* line);
+// A target as make knew it before its commands ran, from the scan or its
+// look by name: missing, or present with its DOS time and date words.
+struct TargetState {
+    bool exists = false;
+    std::uint16_t time = 0;
+    std::uint16_t date = 0;
+};
 
-// The file (a DOS path) that the commands about to run make, or empty. A
-// command that is interrupted leaves no half-made target: when it created
-// or changed the file, the file is deleted ("make: NAME deleted").
-void set_command_target(std::string_view target);
+// Where the text make writes about a line goes: make's own outputs, or the
+// block of a target of make -j. handle: 1 standard output, 2 standard error.
+class LineOutput {
+public:
+    virtual void write(int handle, std::string_view text) = 0;
+
+protected:
+    ~LineOutput() = default;
+};
+
+// make's own standard output and error, error after output is flushed.
+LineOutput& make_outputs();
+
+// The file (a DOS path) that the commands about to run make, or empty, and
+// how it stood before the first of them, for run_command.
+void set_command_target(std::string_view target, const TargetState& before);
 
 // The target (a DOS path) as an interrupted command left it: when it
-// appeared or its time changed since before, it is deleted. The path
+// appeared, or its time changed since before, it is deleted. The path
 // deleted, or nullopt.
-std::optional<std::string> delete_interrupted_target(std::string_view target, const DosFileMark& before);
+std::optional<std::string> delete_interrupted_target(std::string_view target, const TargetState& before);
+
+// The end of a line: the failure policy's verdict, with its message on
+// output; when the line was broken off, a target that its commands created
+// or changed is deleted, which error says ("make: NAME deleted").
+Verdict conclude(const LineResult& result, bool ignore_errors, const std::string& target, const TargetState& before,
+                 LineOutput& output);
+
+// Carries a line out as make does without -j: the program search; then,
+// with the line's command entry in the command buffer, its redirections on
+// make's own standard handles, the program started and waited for, the
+// handles put back. A handle that cannot be saved is the fatal "Cannot dup
+// fd for redirect.".
+LineResult carry_out(const CommandLine& line);
+
+// line: the start of the command buffer, one expanded line, no line feed.
+// Runs it as make does without -j, on make's own outputs: echo, carry_out,
+// conclude (the target is the one of set_command_target). The verdict, on
+// which the caller ends the run unless it is Next::CONTINUE.
+Verdict run_command(char* line);
 
 // Rewrites the arguments in place, performing redirections; 0 or -1.
 int prepare_arguments(char* args);
@@ -35,23 +69,16 @@ void restore_standard_handles();
 char* copy_word(char* src, char* dst, std::size_t max);
 char* skip_blanks(char* p);
 
-// How a command line of make -j went at its start.
-constexpr int COMMAND_STARTED = 0;       // it runs: child
-constexpr int COMMAND_ENDED = 1;         // it did not start: status -1 (a redirection
-                                         // failed, or the interpreter could not start)
-constexpr int COMMAND_NOT_FOUND = 2;     // "command not found": the run ends with status 2
-constexpr int COMMAND_EXEC_FAILURE = 3;  // the program could not be started: "EXEC failure"
-
-struct CommandStart {
-    int outcome = COMMAND_ENDED;
+// How a line of make -j went at its start: it runs as child (> 0), or it
+// is over already, as result says.
+struct LineStart {
     int child = -1;
-    int status = 0;
-    bool ignore_errors = false;
+    LineResult result;
 };
 
-// Starts one expanded line as run_command runs it, for make -j, without
-// waiting: its redirections and its command entry are the program's alone,
-// the echo and make's messages go to block, and nothing ends the run.
-// error_with_output: the program's standard error is collected in one
-// stream with its output.
-CommandStart start_command(std::string line, std::vector<DosOutputPiece>& block, bool error_with_output);
+// Starts a prepared line for make -j without waiting: the program search,
+// then its redirections, which are the program's alone, as is its command
+// entry. Its standard output and error are output and error (the same
+// spool when both go to one file) unless redirected; a redirection that
+// fails says so on error.
+LineStart start_command(const CommandLine& line, DosSpool& output, DosSpool& error);

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "make/ends_as_main.h"
 #include "make/environment.h"
 #include "tests/support/run.h"
 
@@ -247,9 +248,11 @@ TEST_F(ExecuteTest, EndsTheRun)
     dir_.write_executable("status", "#!/bin/sh\nexit $1\n");
     dir_.write("cc.exe", "not a program\n");
     auto run_line = [](const char* line) {
-        std::strcpy(command_buffer_start(), line);
-        run_command(command_buffer_start());
-        std::exit(0);
+        ends_as_main([&] {
+            std::strcpy(command_buffer_start(), line);
+            Verdict verdict = run_command(command_buffer_start());
+            if (verdict.next != Next::CONTINUE) end_run(verdict);
+        });
     };
     EXPECT_EXIT(run_line("status 3"), testing::ExitedWithCode(1), "");
     EXPECT_EXIT(run_line("-missing"), testing::ExitedWithCode(2), "");

@@ -45,8 +45,6 @@ INSTANTIATE_TEST_SUITE_P(
                       ClassifyCase{": a.c", ':', "", " a.c"}, ClassifyCase{"a.o:\tb.c", ':', "a.o", "\tb.c"},
                       ClassifyCase{"a.o:b.c", 0, "a.o:b.c", ""}, ClassifyCase{"echo done", 0, "echo done", ""}));
 
-[[noreturn]] void throw_fatal() { throw std::runtime_error("fatal"); }
-
 class Grammar : public OnFakeDos {
 protected:
     void SetUp() override {
@@ -56,10 +54,7 @@ protected:
         reset_macros();
         reset_error_count();
     }
-    void TearDown() override {
-        set_fatal_hook(nullptr);
-        OnFakeDos::TearDown();
-    }
+    void TearDown() override { OnFakeDos::TearDown(); }
 
     // Scans the directory, reads text as the makefile; returns the messages.
     static std::string parse(std::string_view text) {
@@ -190,7 +185,6 @@ TEST_F(Grammar, MoreThanTwoHundredNamesOnALine) {
 }
 
 TEST_F(Grammar, AnyBytesEndCleanly) {
-    set_fatal_hook(throw_fatal);
     const std::string inputs[] = {
         std::string("a\0b: c\0d\n\t\0x\n", 13),
         "\xff\xfe:\x80\x81 \x90.\xaa\n\t\xff\n.\xc1\xc2\xc3\xc4.\xc5:\n",
@@ -202,7 +196,7 @@ TEST_F(Grammar, AnyBytesEndCleanly) {
         reset_rules();
         try {
             parse(text);
-        } catch (const std::runtime_error&) {
+        } catch (const MakeEnd&) {
             ::testing::internal::GetCapturedStderr();
         }
     }

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <random>
 
+#include "make/ends_as_main.h"
 #include "platform/dos_clock.h"
 
 TEST(ItemHash, FollowsTheShiftAndSignedXor) {
@@ -196,21 +197,21 @@ protected:
 TEST_F(TableLimits, ItemPastTheLastRecordIsFatal) {
     fill_table();
     EXPECT_NE(named("f1023.c"), nullptr);  // lookups still work
-    EXPECT_EXIT(named("new.c"), ::testing::ExitedWithCode(10), "FATAL error in make: Directory table overflow!");
-    EXPECT_EXIT(add_scanned_item("new     c  ", 0, 0), ::testing::ExitedWithCode(10), "Directory table overflow!");
+    EXPECT_EXIT(ends_as_main([&] { named("new.c"); }), ::testing::ExitedWithCode(10), "FATAL error in make: Directory table overflow!");
+    EXPECT_EXIT(ends_as_main([&] { add_scanned_item("new     c  ", 0, 0); }), ::testing::ExitedWithCode(10), "Directory table overflow!");
 }
 
 TEST_F(TableLimits, FindItemChecksTheTableBeforeTheDisk) {
     fill_table();
     Item key{};
     name_to_key(key, "nowhere\\x.c");
-    EXPECT_EXIT(find_item(key), ::testing::ExitedWithCode(10), "Directory table overflow!");
+    EXPECT_EXIT(ends_as_main([&] { find_item(key); }), ::testing::ExitedWithCode(10), "Directory table overflow!");
 }
 
 TEST(BaseName, EmptyNameIsFatal) {
     EXPECT_EQ(base_name("a/b\\c:d.c"), 6);
     EXPECT_EQ(base_name("x.c a/b"), 0);
-    EXPECT_EXIT(base_name(""), ::testing::ExitedWithCode(10), "FATAL error in make: base_name passed a NULL name");
+    EXPECT_EXIT(ends_as_main([&] { base_name(""); }), ::testing::ExitedWithCode(10), "FATAL error in make: base_name passed a NULL name");
     Item key{};
-    EXPECT_EXIT(name_to_key(key, ""), ::testing::ExitedWithCode(10), "base_name passed a NULL name");
+    EXPECT_EXIT(ends_as_main([&] { name_to_key(key, ""); }), ::testing::ExitedWithCode(10), "base_name passed a NULL name");
 }

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,3 +53,31 @@ inline std::vector<std::string> dependency_names(const Item& item) {
     for (const DependencyNode* node = item.deps; node; node = node->next) names.push_back(key_text(*node->item));
     return names;
 }
+
+// Items built by hand, outside the item table.
+struct ItemGraph {
+    std::deque<Item> items;
+    std::deque<DependencyNode> nodes;
+
+    Item* add(const char* name, const char* ext, std::uint8_t state, std::int32_t stamp,
+              const char* commands, const char* dir = empty_prefix) {
+        Item item{};
+        std::memset(item.name, ' ', 8);
+        std::memset(item.ext, ' ', 3);
+        std::memcpy(item.name, name, std::strlen(name));
+        std::memcpy(item.ext, ext, std::strlen(ext));
+        item.state = state;
+        item.date = static_cast<std::uint16_t>(static_cast<std::uint32_t>(stamp) >> 16);
+        item.time = static_cast<std::uint16_t>(stamp & 0xFFFF);
+        item.dir = dir;
+        item.commands = commands;
+        items.push_back(item);
+        return &items.back();
+    }
+    void depend(Item* item, Item* dependency) {
+        nodes.push_back({nullptr, dependency});
+        DependencyNode** tail = &item->deps;
+        while (*tail) tail = &(*tail)->next;
+        *tail = &nodes.back();
+    }
+};

@@ -1,29 +1,14 @@
-// make -j. The serial walk runs first and plans every line it would run,
-// with make's own messages between them, target by target (a job). The lines
-// then start in that same order, each once a slot is free, the job's
-// previous line has ended and every job it depends on has finished. What a
-// job prints (echo lines, its programs' output, make's messages) is kept in
-// its block, and blocks are written in the order of the jobs, so that the
-// log is the serial run's whenever no line fails.
+// make -j: the schedule of the parallel runner, on a JobSystem.
 #include "make/jobs.h"
 
-#include <signal.h>
-
 #include <algorithm>
-#include <cstdarg>
-#include <cstdlib>
-#include <cstring>
-#include <optional>
+#include <cstdio>
+#include <exception>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "make/dos.h"
-#include "make/environment.h"
-#include "make/errors.h"
-#include "make/execute.h"
-#include "make/update.h"
-
-int job_slots = 1;
 
 namespace {
 
@@ -36,278 +21,319 @@ struct Step {
 
 struct Job {
     const Item* item;
-    std::string target;                   // $@: the file a broken-off line may leave
+    std::string target;              // $@: the file a broken-off line may leave
+    TargetState before;              // the target before its first line
     std::vector<Step> steps;
-    std::vector<int> waits;               // jobs that must finish before the first line, ascending
-    std::size_t waits_finished = 0;       // waits[0, waits_finished) are known to have finished
-    std::size_t next = 0;                 // the next step
-    std::size_t last_command = 0;         // the index of the last command step
+    std::vector<int> waits;          // jobs that must finish before the first line, ascending
+    std::size_t waits_finished = 0;  // waits[0, waits_finished) are known to have finished
+    std::size_t next = 0;            // the next step
     bool has_commands = false;
-    int child = -1;                       // the running line's program, or -1
-    bool ignore_errors = false;           // of the running line
-    DosFileMark target_mark;              // the target as the running line found it
+    bool running = false;            // a line of it runs
+    bool ignore_errors = false;      // of the line last started
     bool finished = false;
-    std::vector<DosOutputPiece> block;
 };
 
-// Failure::job when no line has failed.
-constexpr std::size_t NO_FAILURE = static_cast<std::size_t>(-1);
+constexpr std::size_t NO_JOB = static_cast<std::size_t>(-1);
 
-// How the run ends when a line fails, as the serial run ends at it.
-struct Failure {
-    std::size_t job = NO_FAILURE;  // the first job in the serial order that failed
-    int status = 0;                // the exit status
-    const char* fatal = nullptr;   // or the fatal message that ends it
-};
-
-std::vector<Job> jobs;
-// For each item made: the jobs that must have finished before an item that
-// depends on it may start. Only made items have any.
-std::unordered_map<const Item*, std::vector<int>> finish_sets;
-bool running = false;
-
-std::vector<int> union_of_dependencies(const Item* item) {
-    std::vector<int> all;
-    for (const DependencyNode* node = item->deps; node; node = node->next) {
-        auto found = finish_sets.find(node->item);
-        if (found != finish_sets.end()) all.insert(all.end(), found->second.begin(), found->second.end());
-    }
-    std::sort(all.begin(), all.end());
-    all.erase(std::unique(all.begin(), all.end()), all.end());
-    return all;
-}
-
-// Writes a block out; false when standard output could not be written.
-bool write_block(const std::vector<DosOutputPiece>& block) {
-    for (const DosOutputPiece& piece : block) {
-        if (piece.handle == 2) {
-            if (!try_flush_standard_output()) return false;
-            std::fwrite(piece.bytes.data(), 1, piece.bytes.size(), stderr);
-        } else {
-            if (!try_write_standard_output(piece.bytes)) return false;
-        }
-    }
-    std::fflush(stderr);
-    return try_flush_standard_output();
-}
-
-// A target that an interrupted line created or changed is no finished target.
-void delete_if_interrupted(Job& job, int return_word) {
-    if (!dos_interrupted(return_word) && dos_ending_signal() == 0) return;
-    if (std::optional<std::string> deleted = delete_interrupted_target(job.target, job.target_mark))
-        dos_append_output(job.block, 2, "make: " + *deleted + " deleted\n");
-}
-
-// Handles make needs for itself besides the two pipes of each running
-// line: the standard ones, the makefile, its own pipe for the ends of
-// lines, a directory being read, the files of a line's redirections.
-constexpr int HANDLES_OF_MAKE = 12;
-
-class JobRun {
+// A job's block, as the place where conclude writes.
+class BlockOutput : public LineOutput {
 public:
-    JobRun()
-        : error_with_output_(dos_same_file(1, 2)),
-          slots_(std::clamp((dos_handle_limit() - HANDLES_OF_MAKE) / 2, 0, job_slots)) {}
+    BlockOutput(JobSystem& system, std::size_t job) : system_(system), job_(job) {}
+    void write(int handle, std::string_view text) override {
+        if (!text.empty()) system_.put(job_, handle, text);
+    }
+
+private:
+    JobSystem& system_;
+    std::size_t job_;
+};
+
+class ParallelRunner : public Runner {
+public:
+    ParallelRunner(JobSystem& system, int slots) : system_(system), slots_(slots) {}
+
+    void begin_target(const Item& item, const std::string& target, const TargetState& before) override {
+        Job job;
+        job.item = &item;
+        job.target = target;
+        job.before = before;
+        job.waits = union_of_dependencies(item);
+        jobs_.push_back(std::move(job));
+    }
+
+    Verdict run_line(char* line) override {
+        Job& job = jobs_.back();
+        job.steps.push_back({0, line});
+        job.has_commands = true;
+        return {};
+    }
+
+    void target_made(const Item& item) override {
+        std::vector<int> set;
+        if (!jobs_.empty() && jobs_.back().item == &item && jobs_.back().has_commands) {
+            set.push_back(static_cast<int>(jobs_.size() - 1));
+        } else {
+            if (!jobs_.empty() && jobs_.back().item == &item) {
+                // Lines that expanded to none: its messages go where they stand.
+                Job empty = std::move(jobs_.back());
+                jobs_.pop_back();
+                for (const Step& step : empty.steps) message(step.handle == 2 ? stderr : stdout, step.text);
+            }
+            set = union_of_dependencies(item);
+        }
+        if (!set.empty()) finish_sets_[&item] = std::move(set);
+    }
+
+    void message(std::FILE* stream, const std::string& text) override {
+        if (holds_messages()) {
+            jobs_.back().steps.push_back({stream == stderr ? 2 : 1, text});
+            return;
+        }
+        if (stream == stderr) flush_standard_output();
+        std::fputs(text.c_str(), stream);
+    }
+
+    bool holds_messages() const override { return !running_ && !jobs_.empty(); }
+
+    Verdict settle() override {
+        if (running_) {
+            abandon();
+            return {};
+        }
+        if (jobs_.empty()) return {};
+        running_ = true;
+        cursor_ = written_ = finished_ = shown_ = 0;
+        last_finished_ = nullptr;
+        failed_job_ = NO_JOB;
+        failure_ = {};
+        output_failed_ = abandoning_ = false;
+        system_.begin(jobs_.size());
+        try {
+            run();
+        } catch (...) {
+            // Whatever ends make here (memory exhausted) leaves no line
+            // running without it.
+            abandon();
+            end_of_run();
+            throw;
+        }
+        Verdict outcome;
+        if (output_failed_) {
+            outcome.next = Next::STOP;
+            outcome.status = 2;
+        } else if (int sig = dos_ending_signal()) {
+            outcome.next = Next::STOP;
+            outcome.signal = sig;
+        } else if (failed_job_ != NO_JOB) {
+            outcome = failure_;
+        }
+        end_of_run();
+        return outcome;
+    }
+
+    void abandon() override {
+        if (!running_) {
+            // Nothing runs: what is planned never will.
+            end_of_run();
+            return;
+        }
+        if (abandoning_) return;
+        abandoning_ = true;
+        std::size_t job;
+        int return_word;
+        while (system_.running() > 0 && system_.wait(job, return_word)) line_ended(job, return_word);
+        write_started();
+    }
+
+    void finish_output() override { system_.finish_output(); }
+
+private:
+    std::vector<int> union_of_dependencies(const Item& item) const {
+        std::vector<int> all;
+        for (const DependencyNode* node = item.deps; node; node = node->next) {
+            auto found = finish_sets_.find(node->item);
+            if (found != finish_sets_.end()) all.insert(all.end(), found->second.begin(), found->second.end());
+        }
+        std::sort(all.begin(), all.end());
+        all.erase(std::unique(all.begin(), all.end()), all.end());
+        return all;
+    }
+
+    // Everything planned has run: nothing waits for it any more.
+    void end_of_run() {
+        system_.hide_progress();
+        jobs_.clear();
+        finish_sets_.clear();
+        running_ = false;
+    }
 
     void run() {
         for (;;) {
             // Written first: a standard output that has failed starts nothing.
             write_finished();
             start_what_can_start();
-            write_finished();
-            if (dos_running() == 0) break;
-            DosEnded ended;
-            if (!dos_wait_any(ended)) break;
-            line_ended(ended);
+            if (system_.running() == 0) {
+                // What waits for blocks to be written may start once they are.
+                const std::size_t before = written_;
+                write_finished();
+                if (written_ == before) break;
+                continue;
+            }
+            std::size_t job;
+            int return_word;
+            if (!system_.wait(job, return_word)) break;
+            line_ended(job, return_word);
         }
-        // After a failure or a signal: what has started is written, in order.
-        for (; written_ < jobs.size() && !output_failed_; ++written_)
-            if (jobs[written_].next > 0) output_failed_ = !write_block(jobs[written_].block);
+        write_started();
     }
 
-    const Failure& failure() const { return failure_; }
-
-private:
-    bool stopping() const { return failure_.job != NO_FAILURE || dos_ending_signal() != 0 || output_failed_; }
+    std::size_t index_of(const Job& job) const { return static_cast<std::size_t>(&job - jobs_.data()); }
 
     bool waits_done(Job& job) {
         while (job.waits_finished < job.waits.size() &&
-               jobs[static_cast<std::size_t>(job.waits[job.waits_finished])].finished)
+               jobs_[static_cast<std::size_t>(job.waits[job.waits_finished])].finished)
             ++job.waits_finished;
         return job.waits_finished == job.waits.size();
     }
 
+    // Whether a line of job index may still start: none once make is to
+    // end, and after a failure only those before it in the serial order,
+    // which the run without -j has run.
+    bool may_start(std::size_t index) const {
+        return dos_ending_signal() == 0 && !output_failed_ && !abandoning_ && index < failed_job_;
+    }
+
+    // The job whose line starts next: the earliest in the serial order of
+    // the targets begun whose line before has ended (a target's lines run
+    // one after another), else the next target in the serial order, once
+    // everything it depends on has finished. nullptr when none may start.
+    Job* next_line() {
+        for (std::size_t i = written_; i < cursor_; ++i) {
+            Job& job = jobs_[i];
+            if (!job.finished && !job.running && may_start(i)) return &job;
+        }
+        if (cursor_ >= jobs_.size() || !may_start(cursor_)) return nullptr;
+        Job& job = jobs_[cursor_];
+        if (!waits_done(job) || !system_.open_block(cursor_, written_ == cursor_)) return nullptr;
+        ++cursor_;
+        return &job;
+    }
+
+    void start_what_can_start() {
+        while (system_.running() < slots_) {
+            Job* job = next_line();
+            if (!job) return;
+            start_line(*job);
+        }
+    }
+
+    void start_line(Job& job) {
+        const std::size_t index = index_of(job);
+        take_messages(job);
+        if (job.finished) return;  // its lines were cut short by an error of the walk
+        CommandLine line = prepare_line(job.steps[job.next++].text);
+        job.ignore_errors = line.ignore_errors;
+        system_.put(index, 1, line.echo);
+        LineStart start = system_.start(index, line);
+        if (start.child > 0)
+            job.running = true;
+        else
+            line_done(index, start.result);
+    }
+
+    void line_ended(std::size_t index, int return_word) {
+        jobs_[index].running = false;
+        line_done(index, {LineKind::RAN, return_word});
+    }
+
+    // The failure policy, as for a line without -j, in the line's block.
+    void line_done(std::size_t index, const LineResult& result) {
+        Job& job = jobs_[index];
+        BlockOutput output(system_, index);
+        Verdict verdict = conclude(result, job.ignore_errors, job.target, job.before, output);
+        if (verdict.next != Next::CONTINUE) {
+            finish(job);
+            if (index < failed_job_) {
+                failed_job_ = index;
+                failure_ = verdict;
+            }
+        } else if (!abandoning_) {
+            take_messages(job);
+        }
+    }
+
     // Carries out make's messages up to the next line; at the end of the
     // steps the job has finished.
-    static void take_messages(Job& job) {
+    void take_messages(Job& job) {
+        const std::size_t index = index_of(job);
         while (job.next < job.steps.size() && job.steps[job.next].handle != 0) {
-            dos_append_output(job.block, job.steps[job.next].handle, job.steps[job.next].text);
+            system_.put(index, job.steps[job.next].handle, job.steps[job.next].text);
             ++job.next;
         }
-        if (job.next == job.steps.size()) job.finished = true;
+        if (job.next == job.steps.size()) finish(job);
     }
 
-    void fail(std::size_t index, int status, const char* fatal = nullptr) {
-        jobs[index].finished = true;
-        if (index < failure_.job) failure_ = Failure{index, status, fatal};
+    void finish(Job& job) {
+        if (job.finished) return;
+        job.finished = true;
+        system_.close_block(index_of(job));
+        ++finished_;
+        last_finished_ = &job;
     }
 
-    // Lines start in the serial order: the one at the cursor, then the next.
-    void start_what_can_start() {
-        while (!stopping() && cursor_ < jobs.size() && dos_running() < std::max(slots_, 1)) {
-            Job& job = jobs[cursor_];
-            if (job.child != -1 || !waits_done(job)) return;
-            take_messages(job);
-            if (job.finished) {
-                // Its lines were cut short by an error of the walk.
-                ++cursor_;
-                continue;
-            }
-            const std::size_t step = job.next++;
-            if (slots_ == 0) {
-                run_alone(job, step);
-                continue;
-            }
-            job.target_mark = dos_mark_file(job.target);
-            CommandStart start = start_command(job.steps[step].text, job.block, error_with_output_);
-            job.ignore_errors = start.ignore_errors;
-            if (step == job.last_command) ++cursor_;
-            switch (start.outcome) {
-            case COMMAND_STARTED: job.child = start.child; break;
-            case COMMAND_ENDED: status_known(cursor_for(job), start.status, 0); break;
-            case COMMAND_NOT_FOUND: fail(cursor_for(job), 2); break;
-            case COMMAND_EXEC_FAILURE: fail(cursor_for(job), 10, "EXEC failure"); break;
-            }
-        }
-    }
-
-    // With nothing else running, and everything before it written, a line
-    // can run as without -j, straight to make's own outputs, which needs
-    // no handle of make's.
-    void run_alone(Job& job, std::size_t step) {
-        if (step == job.last_command) ++cursor_;
-        output_failed_ = !write_block(job.block);
-        job.block.clear();
-        if (output_failed_) return;
-        std::strcpy(command_buffer_start(), job.steps[step].text.c_str());
-        set_command_target(job.target);
-        run_command(command_buffer_start());
-        set_command_target({});
-        take_messages(job);
-    }
-
-    std::size_t cursor_for(const Job& job) const { return static_cast<std::size_t>(&job - jobs.data()); }
-
-    void line_ended(DosEnded& ended) {
-        for (std::size_t i = written_; i < jobs.size(); ++i) {
-            Job& job = jobs[i];
-            if (job.child != ended.id) continue;
-            job.child = -1;
-            for (const DosOutputPiece& piece : ended.output) dos_append_output(job.block, piece.handle, piece.bytes);
-            status_known(i, ended.return_word, ended.return_word);
-            return;
-        }
-    }
-
-    // The failure policy of run_command, for the line job index has run.
-    void status_known(std::size_t index, int status, int return_word) {
-        Job& job = jobs[index];
-        if (status != 0) {
-            char text[32];
-            std::snprintf(text, sizeof text, "exit code %d\n", status);
-            dos_append_output(job.block, 1, text);
-        }
-        delete_if_interrupted(job, return_word);
-        if (status != 0 && !job.ignore_errors)
-            fail(index, 1);
-        else
-            take_messages(job);
-    }
-
+    // Writes the blocks that may be, then shows how far the run is.
     void write_finished() {
-        for (; written_ < jobs.size() && jobs[written_].finished && !output_failed_; ++written_)
-            output_failed_ = !write_block(jobs[written_].block);
+        for (; written_ < jobs_.size() && jobs_[written_].finished && !output_failed_; ++written_) {
+            system_.hide_progress();
+            output_failed_ = !system_.write_block(written_);
+        }
+        if (finished_ != shown_ && last_finished_ && !output_failed_) {
+            shown_ = finished_;
+            system_.show_progress(finished_, jobs_.size(), last_finished_->target);
+        }
     }
 
-    const bool error_with_output_;
-    // Lines that may run at once, as the handles allow; with none to spare,
-    // each runs alone, as without -j.
+    // After a failure or a signal: what has started is written, in order.
+    void write_started() {
+        system_.hide_progress();
+        for (; written_ < jobs_.size() && !output_failed_; ++written_) {
+            Job& job = jobs_[written_];
+            if (job.next == 0) break;
+            finish(job);
+            output_failed_ = !system_.write_block(written_);
+        }
+    }
+
+    JobSystem& system_;
     const int slots_;
-    std::size_t cursor_ = 0;   // the job of the next line to start
+    std::vector<Job> jobs_;
+    // For each item made: the jobs that must have finished before an item
+    // that depends on it may start. Only made items have any.
+    std::unordered_map<const Item*, std::vector<int>> finish_sets_;
+    bool running_ = false;  // settle() is running the jobs
+
+    // The state of one run.
+    std::size_t cursor_ = 0;   // the next job to start
     std::size_t written_ = 0;  // blocks written so far
-    Failure failure_;
-    bool output_failed_ = false;  // standard output could not be written
+    std::size_t failed_job_ = NO_JOB;  // the first job in the serial order whose line failed
+    Verdict failure_;                  // and how the run ends there
+    bool output_failed_ = false;       // standard output could not be written
+    bool abandoning_ = false;
+    std::size_t finished_ = 0;         // jobs finished
+    std::size_t shown_ = 0;            // finished_ as the progress last shown
+    const Job* last_finished_ = nullptr;
 };
 
 }  // namespace
 
-bool planning_jobs() {
-    return job_slots > 1 && !no_execute;
+std::string status_line(std::size_t finished, std::size_t total, std::string_view target, int width) {
+    std::string line = "[" + std::to_string(finished) + "/" + std::to_string(total) + "] ";
+    for (char c : target) line += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c;
+    const std::size_t room = width > 0 ? static_cast<std::size_t>(width - 1) : line.size();
+    if (line.size() > room) line.resize(room);
+    return line;
 }
 
-void begin_job(const Item* item, const std::string& target) {
-    Job job;
-    job.item = item;
-    job.target = target;
-    job.waits = union_of_dependencies(item);
-    jobs.push_back(std::move(job));
-}
-
-void plan_command(const char* line) {
-    Job& job = jobs.back();
-    job.last_command = job.steps.size();
-    job.steps.push_back({0, line});
-    job.has_commands = true;
-}
-
-void note_made(const Item* item) {
-    std::vector<int> set;
-    if (!jobs.empty() && jobs.back().item == item && jobs.back().has_commands) {
-        set.push_back(static_cast<int>(jobs.size() - 1));
-    } else {
-        if (!jobs.empty() && jobs.back().item == item) {
-            // Lines that expanded to none: its messages go where they stand.
-            Job empty = std::move(jobs.back());
-            jobs.pop_back();
-            for (const Step& step : empty.steps) put_text(step.handle == 2 ? stderr : stdout, step.text);
-        }
-        set = union_of_dependencies(item);
-    }
-    if (!set.empty()) finish_sets[item] = std::move(set);
-}
-
-void put_text(std::FILE* stream, const std::string& text) {
-    if (!running && !jobs.empty()) {
-        jobs.back().steps.push_back({stream == stderr ? 2 : 1, text});
-        return;
-    }
-    if (stream == stderr) flush_standard_output();
-    std::fputs(text.c_str(), stream);
-}
-
-void put_message(std::FILE* stream, const char* format, ...) {
-    std::va_list args;
-    va_start(args, format);
-    std::string text = formatted(format, args);
-    va_end(args);
-    put_text(stream, text);
-}
-
-void finish_jobs() {
-    if (running || jobs.empty()) return;
-    running = true;
-    JobRun run;
-    run.run();
-    const Failure failure = run.failure();
-    // Everything planned has finished: nothing waits for it any more.
-    jobs.clear();
-    finish_sets.clear();
-    running = false;
-
-    // A failed standard output is reported once nothing runs any more.
-    flush_standard_output();
-    if (int sig = dos_ending_signal()) dos_end_by_signal(sig);
-    if (failure.job == NO_FAILURE) return;
-    if (failure.fatal) fatal_error("%s", failure.fatal);
-    std::exit(failure.status);
+std::unique_ptr<Runner> parallel_runner(JobSystem& system, int slots) {
+    return std::make_unique<ParallelRunner>(system, slots);
 }

@@ -5,6 +5,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <random>
 #include <set>
@@ -16,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/run.h"
+#include "tests/support/terminal.h"
 
 namespace {
 
@@ -112,7 +117,7 @@ std::vector<std::string> serial_order(const Project& project) {
 const char* const SLEEPS[] = {"0", "0", "0.01", "0.02"};
 
 // Targets t01.x ... depend on later targets and on sources; each is missing,
-// older than the sources or up to date, and has up to three lines of
+// older than the sources or up to date, and has up to four lines of
 // several kinds. Now and then two targets share a rule line and its lines.
 // With a failure, one line of a missing target fails without "-".
 Project random_project(std::mt19937& random, bool with_failure) {
@@ -139,7 +144,7 @@ Project random_project(std::mt19937& random, bool with_failure) {
         for (const std::string& d : on) deps += " " + d;
 
         std::string text;
-        const int lines = pick(5) == 0 ? 0 : 1 + pick(3);
+        const int lines = pick(5) == 0 ? 0 : 1 + pick(4);
         for (int k = 1; k <= lines; ++k) {
             std::string sleep = SLEEPS[pick(4)];
             std::string n = std::to_string(k);
@@ -201,9 +206,11 @@ Project random_project(std::mt19937& random, bool with_failure) {
 
 // What every -j run must show in the commands' own records: no more than
 // slots lines at once; a target's lines one after another; a target's lines
-// only after every line of what it depends on has ended; and the lines that
-// ran are the first ones of the serial order.
-void check_spans(const Project& project, const Outcome& run, int slots, const std::vector<std::string>& order) {
+// only after every line of what it depends on has ended; of each target's
+// lines the first ones ran; and every line that the serial run ran (serial:
+// "TARGET K" in its order) ran too.
+void check_spans(const Project& project, const Outcome& run, int slots, const std::vector<std::string>& order,
+                 const std::vector<std::string>& serial) {
     std::vector<std::pair<long long, int>> events;
     for (const auto& [line, span] : run.spans) {
         ASSERT_GE(span.start, 0) << line;
@@ -233,8 +240,17 @@ void check_spans(const Project& project, const Outcome& run, int slots, const st
     }
 
     std::set<std::string> started(run.starts.begin(), run.starts.end());
-    ASSERT_LE(started.size(), order.size());
-    EXPECT_EQ(started, std::set<std::string>(order.begin(), order.begin() + static_cast<long>(started.size())));
+    std::map<std::string, bool> later_not_started;  // by target: a line of it did not start
+    for (const std::string& line : order) {
+        const std::string target = line.substr(0, line.find(' '));
+        if (started.count(line) != 0)
+            EXPECT_FALSE(later_not_started[target]) << line << " ran after an earlier line of its target did not";
+        else
+            later_not_started[target] = true;
+    }
+    for (const std::string& line : serial) EXPECT_EQ(started.count(line), 1u) << line << " ran in the serial run";
+    for (const std::string& line : started)
+        EXPECT_NE(std::find(order.begin(), order.end(), line), order.end()) << line << " is no line of the run";
 }
 
 class RandomProjects : public ::testing::TestWithParam<int> {};
@@ -257,7 +273,7 @@ TEST_P(RandomProjects, GiveTheSerialRunsLogStatusAndFiles) {
             EXPECT_EQ(jobs.result.err, serial.result.err);
             EXPECT_EQ(jobs.result.status, serial.result.status);
             EXPECT_EQ(jobs.files, serial.files);
-            check_spans(project, jobs, slots, order);
+            check_spans(project, jobs, slots, order, serial.starts);
         }
     }
 }
@@ -278,7 +294,7 @@ TEST_P(RandomProjects, WithAFailureGiveTheSerialRunsStatus) {
             EXPECT_EQ(jobs.result.status, serial.result.status);
             EXPECT_EQ(jobs.result.out.substr(0, serial.result.out.size()), serial.result.out);
             EXPECT_EQ(jobs.result.err.substr(0, serial.result.err.size()), serial.result.err);
-            check_spans(project, jobs, slots, order);
+            check_spans(project, jobs, slots, order, serial.starts);
         }
     }
 }
@@ -340,6 +356,58 @@ TEST(Jobs, CommandsRunAtTheSameTime) {
     EXPECT_LT(spans["b"].first, spans["a"].second);
 }
 
+// The built-in .c.obj rule gives each target two commands (cc, then obj).
+// The targets' first commands run at the same time: a target whose first
+// command has started holds back neither the next target nor its own second
+// command, which follows its first; and the log is the serial run's.
+TEST(Jobs, TargetsOfSeveralCommandsDoNotHoldBackTheNext) {
+    JobsRun run;
+    const std::string bin = run.tools().file("bin");
+    // cc: waits (20 s at most, then fails) until $GATHER compiles have
+    // started; both tools log their start and end.
+    run.tools().write_executable(
+        "bin/cc", "#!/bin/sh\nstart=$(/bin/date +%s%N)\n: >" + bin + "/$1.started\ni=0\n"
+                  "while [ $(ls " + bin + " | grep -c 'started$') -lt $GATHER ]; do\n"
+                  "  [ $i -ge 2000 ] && exit 1; /bin/sleep 0.01; i=$((i+1))\ndone\n"
+                  "echo \"cc $1 $start $(/bin/date +%s%N)\" >>" + bin + "/times\necho compiled $1\n");
+    run.tools().write_executable("bin/obj", "#!/bin/sh\nstart=$(/bin/date +%s%N)\n/bin/sleep 0.05\n"
+                                            "echo \"obj $1 $start $(/bin/date +%s%N)\" >>" + bin + "/times\n"
+                                            "echo converted $1 >&2\n: >$2\n");
+    std::string all = "all:";
+    for (int i = 1; i <= 8; ++i) {
+        const std::string name = "m" + std::to_string(i);
+        run.work().write(name + ".c", "", OLD);
+        all += " " + name + ".obj";
+    }
+    run.work().write("makefile", all + "\n", OLD);
+
+    RunOptions options = run.options();
+    options.env.push_back("GATHER=1");
+    RunResult serial = testing_support::run(testing_support::bin_path("make"), {}, options, "make");
+    ASSERT_EQ(serial.status, 0) << serial.err;
+    for (int i = 1; i <= 8; ++i) std::remove((bin + "/m" + std::to_string(i) + ".c.started").c_str());
+    std::remove((bin + "/times").c_str());
+    for (int i = 1; i <= 8; ++i) std::remove(run.work().file("m" + std::to_string(i) + ".obj").c_str());
+
+    options.env.back() = "GATHER=8";
+    RunResult jobs = testing_support::run(testing_support::bin_path("make"), {"-j8"}, options, "make");
+    EXPECT_EQ(jobs.out, serial.out);
+    EXPECT_EQ(jobs.err, serial.err);
+    EXPECT_EQ(jobs.status, 0);
+
+    std::istringstream times(run.tools().read("bin/times"));
+    std::map<std::string, std::pair<long long, long long>> spans;
+    std::string tool, name;
+    long long start, end;
+    while (times >> tool >> name >> start >> end) spans[tool + " " + name.substr(0, name.find('.'))] = {start, end};
+    ASSERT_EQ(spans.size(), 16u);
+    for (int i = 1; i <= 8; ++i) {
+        const std::string m = "m" + std::to_string(i);
+        EXPECT_LT(spans["cc " + m].second, spans["obj " + m].first) << m << ": obj after cc";
+    }
+    EXPECT_LT(spans["cc m2"].first, spans["obj m1"].second) << "the second target waited for the first";
+}
+
 // The tools of a line that ends first and one that ends only once make has
 // waited for the first (its process is gone, not merely ended).
 void first_and_slow(const JobsRun& run) {
@@ -366,6 +434,21 @@ TEST(Jobs, NoLineStartsAfterAFailure) {
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 1);
     EXPECT_FALSE(run.tools().exists("later"));
+}
+
+// The lines before a failure in the serial order still run after it: here
+// the second line of a target begun before the failing one, so that the
+// log and status are the serial run's.
+TEST(Jobs, AfterAFailureTheLinesBeforeItStillRun) {
+    JobsRun run;
+    first_and_slow(run);
+    run.work().write("makefile", "all: s f\ns:\n\tslow\n\tlater s2\nf:\n\tfirst 4\n\tlater f2\n", OLD);
+    RunResult r = run.make({"-j2"});
+    // As without -j: s's lines, then f's first, which fails.
+    EXPECT_EQ(r.out, "    slow\nslow done\n    later s2\n    first 4\nexit code 4\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(run.tools().read("later"), "s2\n");
 }
 
 // A standard output that cannot be written fails the run as it does without
@@ -481,6 +564,22 @@ TEST(Jobs, FewDescriptorsMeanFewerAtOnce) {
     }
 }
 
+// Without a place for temporary files, the commands run one after another,
+// each straight to make's outputs, as without -j.
+TEST(Jobs, NoTemporaryFilesMeansOneAtATime) {
+    JobsRun run;
+    run.tools().write_executable("bin/both", "#!/bin/sh\necho $1 out; echo $1 err >&2\n");
+    run.work().write("makefile", "all: a b c\na:\n\tboth a\n\tboth a2\nb:\n\tboth b\nc:\n\t-/bin/false\n\tboth c\n", OLD);
+    RunOptions options = run.options();
+    options.env.push_back("TMPDIR=" + run.tools().file("nowhere"));
+    RunResult serial = testing_support::run(testing_support::bin_path("make"), {}, options, "make");
+    RunResult r = testing_support::run(testing_support::bin_path("make"), {"-j4"}, options, "make");
+    EXPECT_EQ(r.out, serial.out);
+    EXPECT_EQ(r.err, serial.err);
+    EXPECT_EQ(r.err, "a err\na2 err\nb err\nc err\n");
+    EXPECT_EQ(r.status, 0);
+}
+
 // One file for both outputs (a terminal, 2>&1): a program's output and
 // error keep their order.
 TEST(Jobs, OneFileForOutputAndErrorKeepsTheirOrder) {
@@ -492,6 +591,185 @@ TEST(Jobs, OneFileForOutputAndErrorKeepsTheirOrder) {
         "/bin/sh", {"-c", "exec \"$0\" -j2 2>&1", testing_support::bin_path("make")}, options);
     EXPECT_EQ(r.out, "    both\n1\n2\n3\n4\n    both\n1\n2\n3\n4\n");
     EXPECT_EQ(r.status, 0);
+}
+
+// A command may leave a process running in the background that writes
+// later: it is not killed, and what it writes and makes is there, in the
+// log where the run without -j has it, whether standard error is a file of
+// its own or standard output's.
+TEST(Jobs, WhatACommandLeavesInTheBackgroundWritesLater) {
+    JobsRun run;
+    run.tools().write_executable("bin/bg", "#!/bin/sh\n"
+                                           "( /bin/sleep 0.5; echo late; echo late error >&2; : >late.txt ) &\n"
+                                           "echo started\n");
+    run.work().write("makefile", "all: a b\na:\n\tbg\nb:\n\techo b\n", OLD);
+    for (bool merged : {false, true}) {
+        SCOPED_TRACE(merged ? "one file for both outputs" : "two files");
+        RunOptions options = run.options();
+        options.merge_error = merged;
+        std::vector<RunResult> results;
+        for (const char* jobs : {"-j1", "-j4"}) {
+            std::remove(run.work().file("late.txt").c_str());
+            results.push_back(testing_support::run(testing_support::bin_path("make"), {jobs}, options, "make"));
+            EXPECT_TRUE(run.work().exists("late.txt")) << jobs;
+        }
+        EXPECT_EQ(results[0].out, merged ? "    bg\nstarted\n    echo b\nb\nlate\nlate error\n"
+                                         : "    bg\nstarted\n    echo b\nb\nlate\n");
+        EXPECT_EQ(results[1].out, results[0].out);
+        EXPECT_EQ(results[1].err, results[0].err);
+        EXPECT_EQ(results[1].status, 0);
+    }
+}
+
+// Files compare equal, read a piece at a time.
+bool same_contents(const std::string& a, const std::string& b) {
+    std::ifstream fa(a, std::ios::binary), fb(b, std::ios::binary);
+    std::vector<char> ba(1 << 16), bb(1 << 16);
+    while (fa && fb) {
+        fa.read(ba.data(), static_cast<std::streamsize>(ba.size()));
+        fb.read(bb.data(), static_cast<std::streamsize>(bb.size()));
+        if (fa.gcount() != fb.gcount() || !std::equal(ba.begin(), ba.begin() + fa.gcount(), bb.begin())) return false;
+    }
+    return fa.eof() && fb.eof();
+}
+
+// What commands print is not kept in make's memory: three targets that
+// print far more than make's address space behind a slow one whose block
+// holds theirs back; the log is the serial run's.
+TEST(Jobs, MemoryStaysFlatWhateverCommandsPrint) {
+    if (testing_support::sanitized_build()) GTEST_SKIP() << "sanitizer runtimes need the address space";
+    JobsRun run;
+    run.tools().write_executable("bin/slow", "#!/bin/sh\n/bin/sleep 0.3\necho slow\n");
+    std::string makefile = "all: s a b c\ns:\n\tslow\n";
+    for (const char* t : {"a", "b", "c"})
+        makefile += std::string(t) + ":\n\thead -c 25000000 /dev/zero\n\techo " + t + "\n";
+    run.work().write("makefile", makefile, OLD);
+    const std::string serial_log = run.tools().file("serial.log"), jobs_log = run.tools().file("jobs.log");
+    RunOptions options = run.options();
+    options.address_space_limit = 16 << 20;
+    options.output_path = serial_log;
+    RunResult serial = testing_support::run(testing_support::bin_path("make"), {}, options, "make");
+    if (testing_support::failed_to_load(serial)) GTEST_SKIP() << "the loader needs more here";
+    ASSERT_EQ(serial.status, 0) << serial.err;
+    options.output_path = jobs_log;
+    RunResult jobs = testing_support::run(testing_support::bin_path("make"), {"-j4"}, options, "make");
+    EXPECT_EQ(jobs.err, "");
+    EXPECT_EQ(jobs.status, 0);
+    EXPECT_GT(std::filesystem::file_size(jobs_log), 75000000u);
+    EXPECT_TRUE(same_contents(serial_log, jobs_log));
+}
+
+// Every way make ends while a command runs waits for that command first:
+// none is left running without make.
+TEST(Jobs, EveryEndWaitsForTheRunningCommands) {
+    struct Case {
+        const char* name;
+        const char* line;          // runs beside the slow command, after it has started
+        std::vector<std::string> more;  // arguments besides -j4
+        bool full_output;          // standard output is /dev/full
+        int sig;                   // sent to make once both run
+        std::string out;
+        std::string err;
+        int status;
+    } cases[] = {
+        {"failure", "first 3", {}, false, 0, "    slow\nslow done\n    first 3\nexit code 3\n", "", 1},
+        {"exec_failure", "./tool.exe", {}, false, 0, "    slow\nslow done\n    ./tool.exe\n",
+         "FATAL error in make: EXEC failure\n", 10},
+        {"fatal_error_of_the_walk", "first", {"all", "missing"}, false, 0, "    slow\nslow done\n    first\n",
+         "FATAL error in make: Don't know how to make: missing\n", 10},
+        {"write_error", "first", {}, true, 0, "", "make: write error on standard output: No space left on device\n", 2},
+        {"signal", "first", {}, false, SIGTERM, "    slow\nexit code 527\n    first\n", "", 128 + SIGTERM},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        JobsRun run;
+        const std::string pid = run.tools().file("slow.pid");
+        // slow: ends well after the other line, which starts at once.
+        run.tools().write_executable("bin/slow", "#!/bin/sh\necho $$ >" + pid + ".new\nmv " + pid + ".new " + pid +
+                                                     "\n/bin/sleep 0.5\necho slow done\n");
+        run.tools().write_executable("bin/first", "#!/bin/sh\nexit ${1:-0}\n");
+        run.work().write("tool.exe", "not a program\n", OLD);
+        run.work().write("makefile", std::string("all: s f\ns:\n\tslow\nf:\n\t") + c.line + "\n", OLD);
+        RunOptions options = run.options();
+        if (c.full_output) options.output_path = "/dev/full";
+        std::vector<std::string> args = {"-j4"};
+        args.insert(args.end(), c.more.begin(), c.more.end());
+        int status;
+        std::string out, err;
+        if (c.sig != 0) {
+            GroupRun make(testing_support::bin_path("make"), args, options, "make");
+            for (int i = 0; i < 2000 && !run.tools().exists("slow.pid"); ++i) usleep(10000);
+            kill(make.pid(), c.sig);
+            status = make.finish();
+            out = make.out();
+            err = make.err();
+        } else {
+            RunResult r = testing_support::run(testing_support::bin_path("make"), args, options, "make");
+            status = r.status;
+            out = r.out;
+            err = r.err;
+        }
+        EXPECT_EQ(out, c.out);
+        EXPECT_EQ(err, c.err);
+        EXPECT_EQ(status, c.status);
+        ASSERT_TRUE(run.tools().exists("slow.pid"));
+        const pid_t slow = std::stoi(run.tools().read("slow.pid"));
+        EXPECT_TRUE(kill(slow, 0) != 0 && errno == ESRCH) << "the slow command still runs";
+        kill(slow, SIGKILL);
+    }
+}
+
+// The status line "[finished/total] target" on standard error when that is
+// a terminal: drawn as targets finish, taken away before blocks are written
+// and at the end; never when standard error is anything else; the log on
+// standard output as without it.
+TEST(JobsStatus, OnATerminalAndNeverOtherwise) {
+    const std::string log = "    hold a.o\na.o done\n    hold b.o\nb.o done\n    hold c.o\nc.o done\n";
+    for (const char* where : {"error_on_the_terminal", "output_on_the_terminal", "pipes"}) {
+        SCOPED_TRACE(where);
+        JobsRun run;
+        const std::string bin = run.tools().file("bin");
+        // hold NAME: ends once the test says so, which orders the ends.
+        run.tools().write_executable("bin/hold", "#!/bin/sh\n: >" + bin + "/$1.started\ni=0\n"
+                                                 "while [ ! -e " + bin + "/go-$1 ] && [ $i -lt 2000 ]; do\n"
+                                                 "  /bin/sleep 0.01; i=$((i+1))\ndone\necho $1 done\n");
+        run.work().write("makefile", "all: a.o b.o c.o\na.o:\n\thold $@\nb.o:\n\thold $@\nc.o:\n\thold $@\n", OLD);
+        const std::string make = testing_support::bin_path("make");
+        auto go = [&](const char* name) { run.tools().write(std::string("bin/go-") + name, ""); };
+        if (std::string(where) == "pipes") {
+            for (const char* name : {"a.o", "b.o", "c.o"}) go(name);
+            RunResult r = run.make({"-j3"});
+            EXPECT_EQ(r.out, log);
+            EXPECT_EQ(r.err, "");
+            EXPECT_EQ(r.status, 0);
+            continue;
+        }
+        const bool error_there = std::string(where) == "error_on_the_terminal";
+        testing_support::TerminalRun terminal(
+            "/bin/sh", {"-c", error_there ? "exec \"$0\" -j3 >log" : "exec \"$0\" -j3 2>err", make}, run.options());
+        for (const std::string name : {"a.o", "b.o", "c.o"})
+            for (int i = 0; i < 2000 && !run.tools().exists("bin/" + name + ".started"); ++i) usleep(10000);
+        // b ends first, then c: both wait for a, the first in the serial order.
+        go("b.o");
+        if (error_there) {
+            EXPECT_TRUE(terminal.wait_for_output("[1/3] b.o"));
+        }
+        go("c.o");
+        if (error_there) {
+            EXPECT_TRUE(terminal.wait_for_output("[2/3] c.o"));
+        }
+        go("a.o");
+        EXPECT_EQ(terminal.finish(), 0);
+        if (error_there) {
+            EXPECT_EQ(terminal.output(), "\r[1/3] b.o\x1b[K\r[2/3] c.o\x1b[K\r\x1b[K\r[3/3] a.o\x1b[K\r\x1b[K");
+            EXPECT_EQ(run.work().read("log"), log);
+        } else {
+            std::string on_terminal;
+            for (char c : log) on_terminal += c == '\n' ? std::string("\r\n") : std::string(1, c);
+            EXPECT_EQ(terminal.output(), on_terminal);
+            EXPECT_EQ(run.work().read("err"), "");
+        }
+    }
 }
 
 TEST(Jobs, ListingIgnoresJ) {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <utility>
@@ -16,6 +17,7 @@
 #include "make/grammar.h"
 #include "make/items.h"
 #include "make/jobs.h"
+#include "make/runner.h"
 #include "make/macros.h"
 #include "make/reader.h"
 #include "make/scan.h"
@@ -51,17 +53,10 @@ std::optional<int> job_count(const char* text) {
     return n;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    report_failures_as("make", 2);
-    report_memory_exhaustion_with([] { fatal_error("Out of RAM memory!"); });
-    const std::vector<std::string> args = startup_arguments(argc, argv);
-    answer_help_request(args, "make", USAGE, 2);
-    catch_break();
-    dos_pass_ending_signals();
-    setup_environment(2048);
-
+// Reads the command line, the directory and the makefile, and makes the
+// targets; with -j through a parallel runner, which parallel keeps.
+void run(const std::vector<std::string>& args, std::unique_ptr<Runner>& parallel) {
+    int slots = 1;
     const char* makefile_name = "MAKEFILE.";
     std::vector<const char*> targets;
     for (std::size_t i = 1; i < args.size(); ++i) {
@@ -85,9 +80,9 @@ int main(int argc, char** argv) {
                         n = std::min(dos_processor_count(), MAX_JOB_SLOTS);
                     if (*n < 1 || *n > MAX_JOB_SLOTS) {
                         std::printf("bad option : %c\n", option);
-                        std::exit(2);
+                        throw MakeEnd{2};
                     }
-                    job_slots = *n;
+                    slots = *n;
                     break;
                 }
                 case 'f': case 'F':
@@ -97,7 +92,7 @@ int main(int argc, char** argv) {
                 default:
                     // A bad option is a failed run, whatever else was asked.
                     std::printf("bad option : %c\n", *letter);
-                    std::exit(2);
+                    throw MakeEnd{2};
                 }
             }
         } else if (const char* equals = std::strchr(arg, '=')) {
@@ -106,6 +101,11 @@ int main(int argc, char** argv) {
             if (targets.size() == MAX_TARGETS) fatal_error("Too many command line names");
             targets.push_back(arg);
         }
+    }
+
+    if (slots > 1 && !no_execute) {
+        parallel = parallel_runner(spooled_processes(), slots);
+        use_runner(parallel.get());
     }
 
     {
@@ -131,17 +131,35 @@ int main(int argc, char** argv) {
             name_to_key(key, name);
             // A name with a directory may be looked for on disk, where the
             // serial run would find what the commands before have made.
-            if (key.dir && key.dir[0] != '\0') finish_jobs();
+            if (key.dir && key.dir[0] != '\0') settle_run();
             Item* item = find_item(key);
             if (!item) fatal_error("Don't know how to make: %s", name);
             if (make_item(item) == 1) put_message(stdout, "%s: is up to date.\n", name);
         }
     }
-    finish_jobs();
+    settle_run();
 
     if (error_count() != 0) {
         std::printf("%d errors, make aborting!\n", error_count());
-        return 2;
+        throw MakeEnd{2};
     }
-    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    report_failures_as("make", 2);
+    report_memory_exhaustion_with([] { throw std::bad_alloc(); });
+    const std::vector<std::string> args = startup_arguments(argc, argv);
+    answer_help_request(args, "make", USAGE, 2);
+    catch_break();
+    dos_pass_ending_signals();
+    setup_environment(2048);
+
+    // The one place where the run's end becomes the process's end.
+    std::unique_ptr<Runner> parallel;
+    const MakeEnd end = run_to_end([&] { run(args, parallel); });
+    use_runner(nullptr);
+    if (end.signal != 0) dos_end_by_signal(end.signal);
+    return end.status;
 }

@@ -714,9 +714,10 @@ TEST(MakeSignals, WhileMakeWorksSignalsActAsUsual) {
 }
 
 // An interrupted command leaves no half-made target: a target it created
-// or changed is deleted; one it did not touch stays. SIGTERM, SIGHUP and
-// SIGQUIT sent to make alone reach the command, and make then ends by the
-// same signal, leaving nothing running.
+// or changed is deleted, and so is one that an earlier command of the
+// target created or changed; one that none of them touched stays. SIGTERM, SIGHUP and SIGQUIT sent to make alone
+// reach the command, and make then ends by the same signal, leaving nothing
+// running. All of it with -j as without.
 TEST(MakeSignals, InterruptedTargetIsDeletedAndSignalsArePassedOn) {
     struct SignalCase {
         const char* name;
@@ -728,6 +729,7 @@ TEST(MakeSignals, InterruptedTargetIsDeletedAndSignalsArePassedOn) {
         std::string err;
         int status;
         bool target_left;
+        const char* first = nullptr;  // a command of the target before the tool's
     } cases[] = {
         {"break_deletes_a_created_target", "mk", false, SIGINT, true, "    mk t.o\nexit code 256\n",
          "make: t.o deleted\n", 1, false},
@@ -741,19 +743,26 @@ TEST(MakeSignals, InterruptedTargetIsDeletedAndSignalsArePassedOn) {
          128 + SIGHUP, false},
         {"sigquit_passed_on", "wait", true, SIGQUIT, false, "    wait t.o\nexit code 515\n", "", 128 + SIGQUIT,
          true},
+        {"break_deletes_what_an_earlier_command_created", "wait", false, SIGINT, true,
+         "    whole t.o\n    wait t.o\nexit code 256\n", "make: t.o deleted\n", 1, false, "whole t.o"},
+        {"break_deletes_what_an_earlier_command_changed", "wait", true, SIGINT, true,
+         "    whole t.o\n    wait t.o\nexit code 256\n", "make: t.o deleted\n", 1, false, "whole t.o"},
     };
-    for (const SignalCase& c : cases) {
-        SCOPED_TRACE(c.name);
+    for (const SignalCase& c : cases)
+    for (const char* jobs : {"-j1", "-j2"}) {
+        SCOPED_TRACE(std::string(c.name) + " " + jobs);
         MakeRun run;
         const std::string started = run.tools().file("started"), pid_file = run.tools().file("pid");
         const std::string tail = "echo $$ >" + pid_file + "\n: >" + started + "\nexec /bin/sleep 30\n";
         run.tools().write_executable("bin/mk", "#!/bin/sh\necho partial >\"$1\"\n" + tail);
         run.tools().write_executable("bin/wait", "#!/bin/sh\n" + tail);
-        run.work().write("makefile", std::string("t.o: src\n\t") + c.tool + " t.o\n\tcc after\n", OLD);
+        run.tools().write_executable("bin/whole", "#!/bin/sh\necho whole >\"$1\"\n");
+        const std::string first = c.first ? std::string(c.first) + "\n\t" : "";
+        run.work().write("makefile", "t.o: src\n\t" + first + c.tool + " t.o\n\tcc after\n", OLD);
         run.work().write("src", "s\n", NEW);
         if (c.target_exists) run.work().write("t.o", "old\n", OLD);
         BreakRun make(run);
-        make.start({});
+        make.start({jobs});
         ASSERT_TRUE(wait_for_file(started));
         pid_t command = std::stoi(run.tools().read("pid"));
         kill(c.to_group ? -make.pid() : make.pid(), c.sig);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "make/ends_as_main.h"
 #include "make/errors.h"
 #include "make/macros.h"
 
@@ -184,7 +185,7 @@ const FatalCase FATAL_CASES[] = {
 TEST_F(Reader, FatalConditionsEndWithTen) {
     for (const FatalCase& c : FATAL_CASES) {
         SCOPED_TRACE(c.what);
-        EXPECT_EXIT(read_all(c.makefile), testing::ExitedWithCode(10),
+        EXPECT_EXIT(ends_as_main([&] { read_all(c.makefile); }), testing::ExitedWithCode(10),
                     std::string("^FATAL error in make: ") + c.message + "\n$");
     }
 }

@@ -1,5 +1,6 @@
 #include "make/rules.h"
 
+#include "make/ends_as_main.h"
 #include "make/items_test.h"
 
 namespace {
@@ -118,7 +119,7 @@ TEST_F(DefaultRules, FifteenNewPairsFitTheSixteenthIsFatal) {
         add_suffix_rule(from, "o  ", "new\n");
     }
     for (int i = 0; i < 50; ++i) add_suffix_rule("c  ", "o  ", "again\n");
-    EXPECT_EXIT(add_suffix_rule("zzz", "o  ", "one more\n"), ::testing::ExitedWithCode(10),
+    EXPECT_EXIT(ends_as_main([&] { add_suffix_rule("zzz", "o  ", "one more\n"); }), ::testing::ExitedWithCode(10),
                 "FATAL error in make: Too many rules given.");
 }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "make/dos.h"
+#include "make/ends_as_main.h"
 #include "make/items_test.h"
 
 using ScanDirectory = OnFakeDos;
@@ -48,7 +49,7 @@ TEST_F(ScanDirectory, FillsTheTableExactlyAndStopsBeyond) {
     EXPECT_EQ(item_count(), ITEM_TABLE_SIZE);
 
     dir.write("one.mor", "");
-    EXPECT_EXIT(scan_directory(), ::testing::ExitedWithCode(10), "FATAL error in make: Directory table overflow!");
+    EXPECT_EXIT(ends_as_main([&] { scan_directory(); }), ::testing::ExitedWithCode(10), "FATAL error in make: Directory table overflow!");
 }
 
 // Two files that clear to one item name are both entered; the one scanned

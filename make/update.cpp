@@ -9,7 +9,7 @@
 #include "make/environment.h"
 #include "make/errors.h"
 #include "make/execute.h"
-#include "make/jobs.h"
+#include "make/runner.h"
 #include "make/macros.h"
 
 int force_all = 0;
@@ -100,34 +100,26 @@ std::string field_text(const char* field, std::size_t width) {
     return std::string(field, n);
 }
 
-void run_commands(const Item* item) {
+void run_commands(const Item* item, const TargetState& before) {
     std::string stem = std::string(item->dir) + field_text(item->name, sizeof item->name);
     std::string target = stem + "." + field_text(item->ext, sizeof item->ext);
     const char* p = item->commands;
-    if (planning_jobs())
-        begin_job(item, target);
-    else
-        set_command_target(target);
+    Runner& runner = current_runner();
+    runner.begin_target(*item, target, before);
     while (*p != '\0') {
         p = expand_line(p, stem, target);
-        char* line = command_buffer_start();
-        if (no_execute)
-            std::printf("%s\n", line);
-        else if (planning_jobs())
-            plan_command(line);
-        else
-            run_command(line);
+        Verdict verdict = runner.run_line(command_buffer_start());
+        if (verdict.next != Next::CONTINUE) end_run(verdict);
         if (*p == '\n') ++p;
     }
-    set_command_target({});
 }
 
 [[noreturn]] void stack_overflow() {
     // The serial run has run what is planned before it got here.
-    finish_jobs();
+    settle_run();
     flush_standard_output();
     std::fputs("STACK OVERFLOW, INCREASE STACK SIZE\n", stderr);
-    std::exit(100);
+    throw MakeEnd{100};
 }
 
 // Item::visit: how far make_item has come with an item. A finished item
@@ -174,10 +166,11 @@ int make_item(Item* item) {
         return 1;
     }
 
+    const TargetState before{item->state == ITEM_PRESENT, item->time, item->date};
     item->date = NEWEST_DATE;
     item->time = NEWEST_TIME;
-    if (item->commands) run_commands(item);
-    if (planning_jobs()) note_made(item);
+    if (item->commands) run_commands(item, before);
+    current_runner().target_made(*item);
     item->commands = nullptr;
     item->state = ITEM_PRESENT;
     item->visit = out_of_date(item) ? VISIT_OUT_OF_DATE : VISIT_UP_TO_DATE;

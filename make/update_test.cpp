@@ -9,39 +9,15 @@
 
 #include <gtest/gtest.h>
 
+#include "make/ends_as_main.h"
 #include "make/environment.h"
 #include "make/errors.h"
+#include "make/items_test.h"
 #include "make/macros.h"
 
 namespace {
 
-// Items built by hand, outside the item table.
-struct Graph {
-    std::deque<Item> items;
-    std::deque<DependencyNode> nodes;
-
-    Item* add(const char* name, const char* ext, std::uint8_t state, std::int32_t stamp,
-              const char* commands, const char* dir = empty_prefix) {
-        Item item{};
-        std::memset(item.name, ' ', 8);
-        std::memset(item.ext, ' ', 3);
-        std::memcpy(item.name, name, std::strlen(name));
-        std::memcpy(item.ext, ext, std::strlen(ext));
-        item.state = state;
-        item.date = static_cast<std::uint16_t>(static_cast<std::uint32_t>(stamp) >> 16);
-        item.time = static_cast<std::uint16_t>(stamp & 0xFFFF);
-        item.dir = dir;
-        item.commands = commands;
-        items.push_back(item);
-        return &items.back();
-    }
-    void depend(Item* item, Item* dependency) {
-        nodes.push_back({nullptr, dependency});
-        DependencyNode** tail = &item->deps;
-        while (*tail) tail = &(*tail)->next;
-        *tail = &nodes.back();
-    }
-};
+using Graph = ItemGraph;
 
 class UpdateTest : public ::testing::Test {
 protected:
@@ -124,7 +100,7 @@ TEST_F(UpdateTest, UndefinedMacroIsCountedAndTheLineStillGoes) {
 TEST_F(UpdateTest, MissingParenthesisIsFatal) {
     Graph g;
     Item* item = g.add("x", "o", ITEM_TARGET_MISSING, TIME_NEWEST, "first\nsecond $(CFLAGS\n");
-    EXPECT_EXIT(make_item(item), ::testing::ExitedWithCode(10),
+    EXPECT_EXIT(ends_as_main([&] { make_item(item); }), ::testing::ExitedWithCode(10),
                 "FATAL error in make: missing '\\)' in commands");
 }
 
@@ -137,7 +113,7 @@ TEST_F(UpdateTest, LineTooLongAtTheBufferSize) {
     EXPECT_EQ(listing(fits), longest + "\n");
 
     Item* too_long = g.add("b", "o", ITEM_TARGET_MISSING, TIME_NEWEST, one_more.c_str());
-    EXPECT_EXIT(make_item(too_long), ::testing::ExitedWithCode(10), "Line too long!");
+    EXPECT_EXIT(ends_as_main([&] { make_item(too_long); }), ::testing::ExitedWithCode(10), "Line too long!");
 
     define_macro("M", std::string(size - 10, 'm').c_str(), 0);
     std::string nine = std::string(9, 'y') + "$M";  // 9 + (size - 10) = size - 1: fits
@@ -145,7 +121,7 @@ TEST_F(UpdateTest, LineTooLongAtTheBufferSize) {
     Item* value_fits = g.add("c", "o", ITEM_TARGET_MISSING, TIME_NEWEST, nine.c_str());
     EXPECT_EQ(listing(value_fits).size(), size);
     Item* value_too_long = g.add("d", "o", ITEM_TARGET_MISSING, TIME_NEWEST, ten.c_str());
-    EXPECT_EXIT(make_item(value_too_long), ::testing::ExitedWithCode(10), "Line too long!");
+    EXPECT_EXIT(ends_as_main([&] { make_item(value_too_long); }), ::testing::ExitedWithCode(10), "Line too long!");
 }
 
 TEST_F(UpdateTest, DecisionsOnStamps) {
@@ -169,7 +145,7 @@ TEST_F(UpdateTest, MissingWithoutCommandsIsFatal) {
     Item* lost = g.add("lost", "h", ITEM_MISSING, TIME_NEWEST, nullptr);
     Item* item = g.add("x", "o", ITEM_PRESENT, 100, "cc\n");
     g.depend(item, lost);
-    EXPECT_EXIT(make_item(item), ::testing::ExitedWithCode(10),
+    EXPECT_EXIT(ends_as_main([&] { make_item(item); }), ::testing::ExitedWithCode(10),
                 "FATAL error in make: Don't know how to make: lost    .h  \n");
 }
 
@@ -177,7 +153,7 @@ TEST_F(UpdateTest, CyclesStopWithStackOverflow) {
     Graph g;
     Item* self = g.add("self", "", ITEM_TARGET_MISSING, TIME_NEWEST, "x\n");
     g.depend(self, self);
-    EXPECT_EXIT(make_item(self), ::testing::ExitedWithCode(100), "^STACK OVERFLOW, INCREASE STACK SIZE\n$");
+    EXPECT_EXIT(ends_as_main([&] { make_item(self); }), ::testing::ExitedWithCode(100), "^STACK OVERFLOW, INCREASE STACK SIZE\n$");
 
     Item* a = g.add("a", "", ITEM_PRESENT, 100, nullptr);
     Item* b = g.add("b", "", ITEM_PRESENT, 100, nullptr);
@@ -185,7 +161,7 @@ TEST_F(UpdateTest, CyclesStopWithStackOverflow) {
     g.depend(a, b);
     g.depend(b, c);
     g.depend(c, a);
-    EXPECT_EXIT(make_item(a), ::testing::ExitedWithCode(100), "STACK OVERFLOW");
+    EXPECT_EXIT(ends_as_main([&] { make_item(a); }), ::testing::ExitedWithCode(100), "STACK OVERFLOW");
 }
 
 // The walk as first described: every visit walks the whole tree below it

@@ -1,85 +1,116 @@
 // Programs that run side by side (dos_start, dos_wait_any), each with
-// standard handles of its own, their output collected through pipes.
+// standard handles of its own, and the spools that take their output.
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <ctime>
 
 #include "platform/dos.h"
-#include "platform/internal/signals.h"
 #include "platform/internal/spawn.h"
 
 namespace {
 
-// A program started with dos_start and not yet given back.
-struct Child {
-    pid_t pid = -1;
-    int pipe[2] = {-1, -1};  // read ends collecting what it writes, or -1
-    int tag[2] = {1, 2};     // the handle the pieces of each pipe are for
-    std::vector<DosOutputPiece> output;
-};
+// The programs started with dos_start and not yet given back.
+std::vector<pid_t> children;
 
-std::vector<Child> children;
-
-// The pipe that wakes dos_wait_any's poll when a program ends.
-int wake_read = -1;
-int wake_write = -1;
-
-void child_ended(int) {
-    int saved_errno = errno;
-    ssize_t ignored = write(wake_write, "", 1);
-    (void)ignored;
-    errno = saved_errno;
-}
-
-bool prepare_waking() {
-    if (wake_read >= 0) return true;
-    int ends[2];
-    if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return false;
-    wake_read = ends[0];
-    wake_write = ends[1];
-    prepare_signals();
-    catch_signal(SIGCHLD, child_ended);
-    return true;
-}
-
-void close_end(int& fd) {
-    if (fd >= 0) close(fd);
+void close_handle(int& fd) {
+    if (fd >= 0) ::close(fd);
     fd = -1;
-}
-
-// Reads what one pipe holds now into the child's output; closes it at its
-// end. until_empty: go on until nothing is left (the program has ended).
-void collect(Child& c, int which, bool until_empty) {
-    static char buffer[65536];
-    for (;;) {
-        ssize_t got = read(c.pipe[which], buffer, sizeof buffer);
-        if (got > 0) {
-            dos_append_output(c.output, c.tag[which], std::string_view(buffer, static_cast<std::size_t>(got)));
-            if (until_empty) continue;
-            return;
-        }
-        if (got < 0 && errno == EINTR) continue;
-        // Nothing more for now, or its end: a program that has ended leaves
-        // the pipe to whatever it started, which is not waited for.
-        if (got == 0 || until_empty || errno != EAGAIN) close_end(c.pipe[which]);
-        return;
-    }
 }
 
 }  // namespace
 
-void dos_append_output(std::vector<DosOutputPiece>& output, int handle, std::string_view bytes) {
-    if (bytes.empty()) return;
-    if (!output.empty() && output.back().handle == handle)
-        output.back().bytes.append(bytes);
-    else
-        output.push_back({handle, std::string(bytes)});
+DosSpool::~DosSpool() { close(); }
+
+DosSpool::DosSpool(DosSpool&& other) noexcept
+    : write_(other.write_), read_(other.read_), copied_(other.copied_) {
+    other.write_ = other.read_ = -1;
+}
+
+DosSpool& DosSpool::operator=(DosSpool&& other) noexcept {
+    if (this != &other) {
+        close();
+        write_ = other.write_;
+        read_ = other.read_;
+        copied_ = other.copied_;
+        other.write_ = other.read_ = -1;
+    }
+    return *this;
+}
+
+bool DosSpool::open() {
+    close();
+    const char* dir = std::getenv("TMPDIR");
+    std::string name = std::string(dir && *dir ? dir : "/tmp") + "/dostools-XXXXXX";
+    // Appending: what this process and the programs write, with one file
+    // position or several, stays in the order it was written.
+    int written = mkostemp(name.data(), O_APPEND | O_CLOEXEC);
+    if (written < 0) return false;
+    // The handle kept for reading is a read-only one: with it, the system
+    // can tell whether anyone else still writes (written_by_others).
+    int read = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    int saved_errno = errno;
+    unlink(name.c_str());
+    if (read < 0) {
+        ::close(written);
+        errno = saved_errno;
+        return false;
+    }
+    write_ = written;
+    read_ = read;
+    copied_ = 0;
+    return true;
+}
+
+bool DosSpool::write(std::string_view text) {
+    return write_ >= 0 && dos_write(write_, text.data(), text.size()) == static_cast<long>(text.size());
+}
+
+void DosSpool::end_writing() { close_handle(write_); }
+
+bool DosSpool::copy_new(bool (*put)(std::string_view bytes)) {
+    // One buffer for every spool: copying needs no memory of its own, and
+    // works when memory has run out.
+    static char buffer[65536];
+    while (read_ >= 0) {
+        ssize_t got = pread(read_, buffer, sizeof buffer, static_cast<off_t>(copied_));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        copied_ += static_cast<std::uint64_t>(got);
+        if (!put(std::string_view(buffer, static_cast<std::size_t>(got)))) return false;
+        // A short read is the end for now.
+        if (static_cast<std::size_t>(got) < sizeof buffer) break;
+    }
+    return true;
+}
+
+bool DosSpool::written_by_others() const {
+#ifdef F_SETLEASE
+    // A read lease is granted only while nobody has the file open for
+    // writing; it is given back at once.
+    if (read_ < 0 || write_ >= 0) return false;
+    if (fcntl(read_, F_SETLEASE, F_RDLCK) == 0) {
+        fcntl(read_, F_SETLEASE, F_UNLCK);
+        return false;
+    }
+    return errno == EAGAIN;
+#else
+    return false;
+#endif
+}
+
+void DosSpool::close() {
+    close_handle(write_);
+    close_handle(read_);
+    copied_ = 0;
 }
 
 int dos_start(std::string_view program_path, const std::vector<std::string>& argv,
@@ -94,53 +125,12 @@ int dos_start_arrays(const std::string& posix_path, char* const* argv, char* con
         errno = EAGAIN;
         return -1;
     }
-    if (!prepare_waking()) return -1;
-
-    Child c;
-    int child_handles[3] = {handles.input >= 0 ? handles.input : -1, -1, -1};
-    int write_ends[2] = {-1, -1};
-    auto open_pipe = [&](int which) {
-        int ends[2];
-        if (pipe2(ends, O_CLOEXEC) != 0) return false;
-        fcntl(ends[0], F_SETFL, O_NONBLOCK);
-        c.pipe[which] = ends[0];
-        write_ends[which] = ends[1];
-        child_handles[which + 1] = ends[1];
-        return true;
-    };
-    bool piped = true;
-    if (handles.output == DOS_COLLECT)
-        piped = open_pipe(0);
-    else if (handles.output >= 0)
-        child_handles[1] = handles.output;
-    if (handles.error == DOS_AS_OUTPUT && handles.output == DOS_COLLECT)
-        child_handles[2] = child_handles[1];
-    else if (handles.error == DOS_COLLECT || handles.error == DOS_AS_OUTPUT)
-        piped = piped && open_pipe(1);
-    else if (handles.error >= 0)
-        child_handles[2] = handles.error;
-    if (!piped) {
-        int saved_errno = errno;
-        for (int which = 0; which < 2; ++which) {
-            close_end(c.pipe[which]);
-            close_end(write_ends[which]);
-        }
-        errno = saved_errno;
-        return -1;
-    }
-
+    children.reserve(DOS_MAX_CHILDREN);
+    const int child_handles[3] = {handles.input >= 0 ? handles.input : -1, handles.output >= 0 ? handles.output : -1,
+                                  handles.error >= 0 ? handles.error : -1};
     pid_t pid = spawn_program(posix_path, argv, env, child_handles);
-    int saved_errno = errno;
-    close_end(write_ends[0]);
-    close_end(write_ends[1]);
-    if (pid < 0) {
-        close_end(c.pipe[0]);
-        close_end(c.pipe[1]);
-        errno = saved_errno;
-        return -1;
-    }
-    c.pid = pid;
-    children.push_back(std::move(c));
+    if (pid < 0) return -1;
+    children.push_back(pid);
     return static_cast<int>(pid);
 }
 
@@ -149,48 +139,50 @@ int dos_start_interpreter(std::string_view line, const DosChildHandles& handles)
     return dos_start(interpreter, {interpreter, "-c", std::string(line)}, dos_environment(), handles);
 }
 
-bool dos_wait_any(DosEnded& ended) {
-    if (children.empty()) return false;
-    bool check = true;
-    std::vector<pollfd> fds;
-    for (;;) {
-        for (std::size_t i = 0; check && i < children.size(); ++i) {
-            Child& c = children[i];
-            int status = 0;
-            pid_t got = waitpid(c.pid, &status, WNOHANG);
-            if (got != c.pid) continue;
-            for (int which = 0; which < 2; ++which)
-                if (c.pipe[which] >= 0) collect(c, which, true);
-            ended.id = static_cast<int>(c.pid);
-            ended.return_word = dos_return_word(status);
-            ended.output = std::move(c.output);
-            program_ended(c.pid);
-            children.erase(children.begin() + static_cast<std::ptrdiff_t>(i));
-            return true;
-        }
+namespace {
 
-        fds.clear();
-        fds.push_back({wake_read, POLLIN, 0});
-        for (const Child& c : children)
-            for (int fd : c.pipe)
-                if (fd >= 0) fds.push_back({fd, POLLIN, 0});
-        if (poll(fds.data(), fds.size(), -1) < 0) {
-            check = errno == EINTR;
+void give_back(pid_t pid, int status, DosEnded& ended) {
+    ended.id = static_cast<int>(pid);
+    ended.return_word = dos_return_word(status);
+    program_ended(pid);
+    children.erase(std::find(children.begin(), children.end(), pid));
+}
+
+}  // namespace
+
+bool dos_wait_any(DosEnded& ended) {
+    while (!children.empty()) {
+        // Which child has ended, without taking it: only ours are taken.
+        siginfo_t info{};
+        if (waitid(P_ALL, 0, &info, WEXITED | WNOWAIT) != 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (std::find(children.begin(), children.end(), info.si_pid) != children.end()) {
+            int status = 0;
+            pid_t got;
+            do {
+                got = waitpid(info.si_pid, &status, 0);
+            } while (got < 0 && errno == EINTR);
+            if (got == info.si_pid) {
+                give_back(got, status, ended);
+                return true;
+            }
             continue;
         }
-        check = fds[0].revents != 0;
-        if (check) {
-            char drain[64];
-            while (read(wake_read, drain, sizeof drain) > 0) {
+        // A child of another part of this process has ended and is left to
+        // it; ours are looked at one by one until one of them ends.
+        for (pid_t pid : children) {
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                give_back(pid, status, ended);
+                return true;
             }
         }
-        std::size_t at = 1;
-        for (Child& c : children)
-            for (int which = 0; which < 2; ++which) {
-                if (c.pipe[which] < 0) continue;
-                if (fds[at++].revents != 0) collect(c, which, false);
-            }
+        timespec pause{0, 1000000};
+        nanosleep(&pause, nullptr);
     }
+    return false;
 }
 
 int dos_running() { return static_cast<int>(children.size()); }
@@ -210,4 +202,11 @@ int dos_handle_limit() {
 int dos_processor_count() {
     long n = sysconf(_SC_NPROCESSORS_ONLN);
     return n < 1 ? 1 : n > 1024 ? 1024 : static_cast<int>(n);
+}
+
+// Here for the status line of make -j.
+int dos_terminal_width(int handle) {
+    winsize size{};
+    if (ioctl(handle, TIOCGWINSZ, &size) != 0) return 0;
+    return size.ws_col;
 }

@@ -1,11 +1,13 @@
 // Programs running side by side, for make -j: a program started with
-// dos_start runs while this process goes on. What it writes to a collected standard handle goes through a pipe and
-// comes back from dos_wait_any once the program has ended. While any such
-// program runs, signals are dealt with as while a program of dos_exec runs:
-// a break is the programs', and SIGTERM, SIGHUP and SIGQUIT (after
-// dos_pass_ending_signals) are passed on to every one of them.
+// dos_start runs while this process goes on, with the standard handles it is
+// given; what it writes to standard output and error goes, as a rule, to a
+// spool (below). While any such program runs, signals are dealt with as
+// while a program of dos_exec runs: a break is the programs', and SIGTERM,
+// SIGHUP and SIGQUIT (after dos_pass_ending_signals) are passed on to every
+// one of them.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,34 +15,64 @@
 // At most this many programs started with dos_start run at once.
 constexpr int DOS_MAX_CHILDREN = 64;
 
-// Values of a DosChildHandles field besides a handle of this process.
-constexpr int DOS_INHERIT = -1;    // the program shares this process's own
-constexpr int DOS_COLLECT = -2;    // what the program writes there is collected
-constexpr int DOS_AS_OUTPUT = -3;  // error only: collected in one stream with
-                                   // a collected output, as output
+// A DosChildHandles field that is not a handle of this process: the program
+// shares this process's own.
+constexpr int DOS_INHERIT = -1;
 
 // The standard handles of a program started with dos_start. A handle given
 // stays the caller's, to close once dos_start has returned.
 struct DosChildHandles {
     int input = DOS_INHERIT;
-    int output = DOS_COLLECT;
-    int error = DOS_COLLECT;
+    int output = DOS_INHERIT;
+    int error = DOS_INHERIT;
 };
 
-// A stretch of what a program wrote to one collected handle (1 or 2).
-// A program's pieces come in the order they arrived.
-struct DosOutputPiece {
-    int handle;
-    std::string bytes;
-};
+// A spool: a temporary file without a name (in TMPDIR, else /tmp) that
+// takes what programs write to a standard handle, and this process's own
+// text between them, to be copied out later. Nothing of it is held in
+// memory, so memory does not grow with what the programs write; and since
+// no pipe is involved, a program left running in the background may go on
+// writing to it after the program that started it has ended.
+class DosSpool {
+public:
+    DosSpool() = default;
+    ~DosSpool();
+    DosSpool(DosSpool&& other) noexcept;
+    DosSpool& operator=(DosSpool&& other) noexcept;
+    DosSpool(const DosSpool&) = delete;
+    DosSpool& operator=(const DosSpool&) = delete;
 
-// Appends bytes for handle, to the last piece when that has the same handle.
-void dos_append_output(std::vector<DosOutputPiece>& output, int handle, std::string_view bytes);
+    // Creates the file: true, or false with errno set (nothing held then).
+    bool open();
+    bool is_open() const { return read_ >= 0; }
+    // The handle to give programs as their output or error (appending), or
+    // -1 once end_writing has been called.
+    int write_handle() const { return write_; }
+    // Appends this process's own text. False when it cannot be written.
+    bool write(std::string_view text);
+    // This process writes no more to it; programs holding it may.
+    void end_writing();
+    // Hands what has been written since the last call to put, piece by
+    // piece from a buffer of fixed size. False as soon as put returns false.
+    bool copy_new(bool (*put)(std::string_view bytes));
+    // Once end_writing has been called: true while another process still
+    // has the file open for writing (a program left running in the
+    // background). False when the system cannot tell.
+    bool written_by_others() const;
+    // The handles this spool holds: 2 while it is written, 1 after.
+    int handles_held() const { return (write_ >= 0) + (read_ >= 0); }
+    // Closes it; what was not copied is lost.
+    void close();
+
+private:
+    int write_ = -1;
+    int read_ = -1;
+    std::uint64_t copied_ = 0;
+};
 
 // Starts the program at program_path as dos_exec does, with the given
-// standard handles, without waiting; this process holds a handle for each
-// collected one while it runs. A process id (> 0), or -1 when it cannot be
-// started (errno set; EAGAIN when DOS_MAX_CHILDREN run).
+// standard handles, without waiting. A process id (> 0), or -1 when it
+// cannot be started (errno set; EAGAIN when DOS_MAX_CHILDREN run).
 int dos_start(std::string_view program_path, const std::vector<std::string>& argv,
               const std::vector<std::string>& env, const DosChildHandles& handles);
 
@@ -56,13 +88,12 @@ int dos_start_interpreter(std::string_view line, const DosChildHandles& handles)
 
 // A program started with dos_start that has ended.
 struct DosEnded {
-    int id = -1;                          // as dos_start gave it
-    int return_word = 0;                  // as dos_return_word gives it
-    std::vector<DosOutputPiece> output;   // all it wrote to collected handles
+    int id = -1;           // as dos_start gave it
+    int return_word = 0;   // as dos_return_word gives it
 };
 
-// Waits until a program started with dos_start has ended, collecting what
-// every running one writes meanwhile. false when none is running.
+// Waits until a program started with dos_start has ended. false when none
+// is running.
 bool dos_wait_any(DosEnded& ended);
 
 // Programs started with dos_start that dos_wait_any has not given back.
@@ -77,3 +108,7 @@ int dos_handle_limit();
 
 // The number of processors online (at least 1).
 int dos_processor_count();
+
+// The number of columns of the terminal a handle is, or 0 when it is none
+// or does not say.
+int dos_terminal_width(int handle);

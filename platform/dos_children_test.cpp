@@ -25,16 +25,35 @@ int start_sh(const std::string& script, const DosChildHandles& handles = {}) {
 std::map<int, DosEnded> wait_all() {
     std::map<int, DosEnded> all;
     DosEnded ended;
-    while (dos_wait_any(ended)) all[ended.id] = std::move(ended);
+    while (dos_wait_any(ended)) all[ended.id] = ended;
     return all;
 }
 
-std::string joined(const std::vector<DosOutputPiece>& output, int handle) {
+std::string* copied_into = nullptr;
+bool copy_piece(std::string_view bytes) {
+    copied_into->append(bytes);
+    return true;
+}
+
+// What a spool has taken since the last look.
+std::string new_in(DosSpool& spool) {
     std::string text;
-    for (const DosOutputPiece& piece : output)
-        if (piece.handle == handle) text += piece.bytes;
+    copied_into = &text;
+    EXPECT_TRUE(spool.copy_new(copy_piece));
     return text;
 }
+
+// A program's two spools, one for each of its outputs.
+struct Spools {
+    DosSpool out, err;
+    Spools() {
+        EXPECT_TRUE(out.open());
+        EXPECT_TRUE(err.open());
+    }
+    DosChildHandles handles(int input = DOS_INHERIT) const {
+        return {input, out.write_handle(), err.write_handle()};
+    }
+};
 
 }  // namespace
 
@@ -47,9 +66,11 @@ TEST(DosChildren, ProgramsRunSideBySideAndComeBackWithTheirOutput) {
         return ": >" + mine + "; i=0; while [ ! -e " + other + " ] && [ $i -lt 2000 ]; do sleep 0.01; i=$((i+1)); done; [ -e " +
                other + " ]";
     };
-    int first = start_sh(rendezvous(a, b) + " && echo first out && echo first err >&2 && exit 3");
-    int second = start_sh(rendezvous(b, a) + " && echo second && kill -TERM $$");
-    int third = start_sh("exit 0", {DOS_INHERIT, DOS_COLLECT, DOS_COLLECT});
+    Spools first_spools, second_spools, third_spools;
+    int first = start_sh(rendezvous(a, b) + " && echo first out && echo first err >&2 && exit 3",
+                         first_spools.handles());
+    int second = start_sh(rendezvous(b, a) + " && echo second && kill -TERM $$", second_spools.handles());
+    int third = start_sh("exit 0", third_spools.handles());
     ASSERT_GT(first, 0);
     ASSERT_GT(second, 0);
     ASSERT_GT(third, 0);
@@ -59,86 +80,124 @@ TEST(DosChildren, ProgramsRunSideBySideAndComeBackWithTheirOutput) {
     EXPECT_EQ(dos_running(), 0);
     ASSERT_EQ(all.size(), 3u);
     EXPECT_EQ(all[first].return_word, 3);
-    EXPECT_EQ(joined(all[first].output, 1), "first out\n");
-    EXPECT_EQ(joined(all[first].output, 2), "first err\n");
+    EXPECT_EQ(new_in(first_spools.out), "first out\n");
+    EXPECT_EQ(new_in(first_spools.err), "first err\n");
     EXPECT_EQ(all[second].return_word, 0x200 + SIGTERM);
-    EXPECT_EQ(joined(all[second].output, 1), "second\n");
+    EXPECT_EQ(new_in(second_spools.out), "second\n");
     EXPECT_EQ(all[third].return_word, 0);
-    EXPECT_TRUE(all[third].output.empty());
+    EXPECT_EQ(new_in(third_spools.out), "");
+    EXPECT_EQ(new_in(third_spools.err), "");
 
     DosEnded none;
     EXPECT_FALSE(dos_wait_any(none));
 }
 
-TEST(DosChildren, OwnHandlesAndOneStreamForOutputAndError) {
+TEST(DosChildren, OwnHandlesAndOneSpoolForOutputAndError) {
     TempDir dir;
     dir.write("in.txt", "from the file\n");
     int input = dos_open_read(dir.file("IN.TXT"));
     int output = dos_create(dir.file("out.txt"));
     ASSERT_GE(input, 0);
     ASSERT_GE(output, 0);
-    int redirected = start_sh("cat; echo to error >&2", {input, output, DOS_COLLECT});
+    DosSpool redirected_error;
+    ASSERT_TRUE(redirected_error.open());
+    int redirected = start_sh("cat; echo to error >&2", {input, output, redirected_error.write_handle()});
     dos_close(input);
     dos_close(output);
-    int merged = start_sh("echo a; echo b >&2; echo c; echo d >&2", {DOS_INHERIT, DOS_COLLECT, DOS_AS_OUTPUT});
-    // With output given as a handle, DOS_AS_OUTPUT collects error apart.
-    int apart = start_sh("echo e >&2", {DOS_INHERIT, dos_create(dir.file("e.txt")), DOS_AS_OUTPUT});
-    // The handles given are the program's standard ones, and no others.
+    DosSpool both;
+    ASSERT_TRUE(both.open());
+    int merged =
+        start_sh("echo a; echo b >&2; echo c; echo d >&2", {DOS_INHERIT, both.write_handle(), both.write_handle()});
+    // The handles given are the program's standard ones, and no others:
+    // neither a spool's handle for reading nor the input handle.
     int input_again = dos_open_read(dir.file("in.txt"));
-    int listing = start_sh("ls /proc/$$/fd; :", {input_again, DOS_COLLECT, DOS_COLLECT});
+    Spools listing_spools;
+    int listing = start_sh("ls /proc/$$/fd; :", listing_spools.handles(input_again));
     dos_close(input_again);
     ASSERT_GT(redirected, 0);
     ASSERT_GT(merged, 0);
-    ASSERT_GT(apart, 0);
     ASSERT_GT(listing, 0);
 
     std::map<int, DosEnded> all = wait_all();
+    EXPECT_EQ(all.size(), 3u);
     EXPECT_EQ(dir.read("out.txt"), "from the file\n");
-    ASSERT_EQ(all[redirected].output.size(), 1u);
-    EXPECT_EQ(all[redirected].output[0].handle, 2);
-    EXPECT_EQ(all[redirected].output[0].bytes, "to error\n");
-    ASSERT_EQ(all[merged].output.size(), 1u);
-    EXPECT_EQ(all[merged].output[0].handle, 1);
-    EXPECT_EQ(all[merged].output[0].bytes, "a\nb\nc\nd\n");
-    EXPECT_EQ(joined(all[apart].output, 2), "e\n");
-    const std::string fds = "\n" + joined(all[listing].output, 1);
+    EXPECT_EQ(new_in(redirected_error), "to error\n");
+    EXPECT_EQ(new_in(both), "a\nb\nc\nd\n");
+    const std::string fds = "\n" + new_in(listing_spools.out);
     EXPECT_NE(fds.find("\n0\n"), std::string::npos) << fds;
     EXPECT_EQ(fds.find("\n" + std::to_string(input_again) + "\n"), std::string::npos) << fds;
 }
 
-// Pipes are read while the programs run: output far beyond a pipe's size
-// from several programs at once comes back whole.
+// A spool takes this process's own text and what programs write, in the
+// order written, and gives each byte once.
+TEST(DosChildren, SpoolKeepsTheOrderOfWritersAndGivesNewBytesOnce) {
+    DosSpool spool;
+    ASSERT_TRUE(spool.open());
+    EXPECT_EQ(spool.handles_held(), 2);
+    EXPECT_TRUE(spool.write("make: "));
+    int id = start_sh("echo program", {DOS_INHERIT, spool.write_handle(), DOS_INHERIT});
+    ASSERT_GT(id, 0);
+    DosEnded ended;
+    ASSERT_TRUE(dos_wait_any(ended));
+    EXPECT_EQ(new_in(spool), "make: program\n");
+    EXPECT_TRUE(spool.write("after\n"));
+    spool.end_writing();
+    EXPECT_EQ(spool.handles_held(), 1);
+    EXPECT_EQ(spool.write_handle(), -1);
+    EXPECT_FALSE(spool.write("lost\n"));
+    EXPECT_EQ(new_in(spool), "after\n");
+    EXPECT_EQ(new_in(spool), "");
+    EXPECT_FALSE(spool.written_by_others());
+    spool.close();
+    EXPECT_FALSE(spool.is_open());
+}
+
+// Spools take output far beyond a pipe's size from several programs at
+// once, whole, with nobody reading while they run.
 TEST(DosChildren, LargeOutputFromSeveralAtOnce) {
     std::vector<int> ids;
+    std::vector<Spools> spools(4);
     for (int i = 0; i < 4; ++i)
-        ids.push_back(start_sh("i=0; while [ $i -lt 20000 ]; do echo line $i; echo err $i >&2; i=$((i+1)); done"));
+        ids.push_back(start_sh("i=0; while [ $i -lt 20000 ]; do echo line $i; echo err $i >&2; i=$((i+1)); done",
+                               spools[static_cast<std::size_t>(i)].handles()));
     std::string expected_out, expected_err;
     for (int i = 0; i < 20000; ++i) {
         expected_out += "line " + std::to_string(i) + "\n";
         expected_err += "err " + std::to_string(i) + "\n";
     }
     std::map<int, DosEnded> all = wait_all();
-    for (int id : ids) {
-        EXPECT_EQ(all[id].return_word, 0);
-        EXPECT_EQ(joined(all[id].output, 1), expected_out);
-        EXPECT_EQ(joined(all[id].output, 2), expected_err);
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        EXPECT_EQ(all[ids[i]].return_word, 0);
+        EXPECT_EQ(new_in(spools[i].out), expected_out);
+        EXPECT_EQ(new_in(spools[i].err), expected_err);
     }
 }
 
 // A program's end is its own, not that of what it left running with its
-// output: the wait must not hang on the pipe a background process holds.
-TEST(DosChildren, EndIsTheProgramsNotItsPipes) {
+// output: the wait does not hang on a background process that holds the
+// spool, the spool tells that one still writes to it, and what that one
+// writes later is there.
+TEST(DosChildren, EndIsTheProgramsNotItsOutput) {
     TempDir dir;
     const std::string go = dir.file("go");
+    DosSpool spool;
+    ASSERT_TRUE(spool.open());
     // The loop also ends when the directory goes, which may happen before
     // it has seen "go": nothing is left running after the test.
-    int id = start_sh("(while [ ! -e " + go + " ] && [ -d " + dir.path() + " ]; do sleep 0.01; done) & echo started");
+    int id = start_sh("(while [ ! -e " + go + " ] && [ -d " + dir.path() +
+                          " ]; do sleep 0.01; done; echo late) & echo started",
+                      {DOS_INHERIT, spool.write_handle(), DOS_INHERIT});
     ASSERT_GT(id, 0);
     DosEnded ended;
     ASSERT_TRUE(dos_wait_any(ended));
     EXPECT_EQ(ended.id, id);
-    EXPECT_EQ(joined(ended.output, 1), "started\n");
+    spool.end_writing();
+    EXPECT_EQ(new_in(spool), "started\n");
+    EXPECT_TRUE(spool.written_by_others());
     dir.write("go", "");
+    for (int i = 0; i < 2000 && spool.written_by_others(); ++i) usleep(10000);
+    EXPECT_FALSE(spool.written_by_others());
+    EXPECT_EQ(new_in(spool), "late\n");
 }
 
 TEST(DosChildren, RefusalsAndScriptsWithoutInterpreterLine) {
@@ -148,11 +207,12 @@ TEST(DosChildren, RefusalsAndScriptsWithoutInterpreterLine) {
     EXPECT_EQ(dos_start(dir.file("missing"), {"missing"}, {}, {}), -1);
     EXPECT_EQ(dos_start(dir.file("plain"), {"plain"}, {}, {}), -1);
     EXPECT_EQ(dos_running(), 0);
-    int id = dos_start(dir.file("SCRIPT"), {"script", "a b"}, {}, {});
+    Spools spools;
+    int id = dos_start(dir.file("SCRIPT"), {"script", "a b"}, {}, spools.handles());
     ASSERT_GT(id, 0);
     DosEnded ended;
     ASSERT_TRUE(dos_wait_any(ended));
-    EXPECT_EQ(joined(ended.output, 1), "script a b\n");
+    EXPECT_EQ(new_in(spools.out), "script a b\n");
 }
 
 TEST(DosChildren, SameFileAndProcessors) {

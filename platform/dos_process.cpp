@@ -453,6 +453,8 @@ std::string dos_interpreter() {
     return beside.empty() ? "/bin/sh" : beside;
 }
 
+std::string dos_own_executable() { return own_executable(); }
+
 int dos_run_interpreter(std::string_view line) {
     std::string interpreter = dos_interpreter();
     return dos_exec(interpreter, {interpreter, {dos_switch_character(), 'c'}, std::string(line)}, dos_environment());

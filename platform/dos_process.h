@@ -99,6 +99,10 @@ int dos_return_word(int wait_status);
 // program's executable, else /bin/sh.
 std::string dos_interpreter();
 
+// The absolute path of this program's own file (links resolved), or "" when
+// the system cannot tell.
+std::string dos_own_executable();
+
 // Runs one line through dos_interpreter() as {interpreter, "-c", line} with
 // dos_environment(). -1 when it cannot be started, else its return word.
 int dos_run_interpreter(std::string_view line);

@@ -2,12 +2,14 @@
 // and the packages that cpack makes of it.
 #include <elf.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -182,6 +184,48 @@ TEST(Uninstall, TheManifestNamesEveryInstalledFile) {
     RunResult left = shell("find prefix ! -type d", root.path());
     EXPECT_EQ(left.out, "");
     EXPECT_EQ(left.status, 0);
+}
+
+// libexec/dostools/dosbin: doscc's tools, make and command, as links that
+// still hold when the tree has moved; in front of PATH it builds a DOS
+// project unchanged, make's DOS commands going to the doscmd beside it.
+TEST_F(Installed, DosbinBuildsADosProjectFromTheMovedTree) {
+    const std::string dosbin = path("libexec/dostools/dosbin");
+    struct Link {
+        const char* name;
+        const char* target;
+    } links[] = {{"tcc", "doscc"}, {"cl", "doscc"}, {"tlink", "doscc"}, {"tlib", "doscc"}, {"cc", "doscc"},
+                 {"obj", "doscc"}, {"ln", "doscc"}, {"make", "../../../bin/dosmake"}, {"command", "../../../bin/doscmd"}};
+    for (const Link& link : links) {
+        SCOPED_TRACE(link.name);
+        char target[256] = {};
+        ASSERT_GT(readlink((dosbin + "/" + link.name).c_str(), target, sizeof target - 1), 0);
+        EXPECT_STREQ(target, link.target);
+        EXPECT_TRUE(is_executable_file(dosbin + "/" + link.name));
+    }
+    EXPECT_TRUE(root_.exists("moved/share/man/man1/doscc.1"));
+
+    TempDir project;
+    RunResult copied = run_tool("/bin/sh", {"-c", "cp '" EXAMPLES_DIR "'/dosproject/[A-Z]* ."}, project.path());
+    ASSERT_EQ(copied.status, 0) << copied.err;
+    RunOptions options;
+    options.cwd = project.path();
+    options.env = {"PATH=" + dosbin + ":/usr/bin:/bin", "HOME=" + project.path(),
+                   "XDG_CACHE_HOME=" + project.file(".cache"), "LANG=C"};
+    options.timeout_seconds = 120;
+    RunResult built = testing_support::run(dosbin + "/make", {}, options, "make");
+    EXPECT_EQ(built.out, "    cc -O main.c\n    obj main.o main.obj\n    cc -O util.c\n    obj util.o util.obj\n"
+                         "    cc -o detab.exe main.obj util.obj\n");
+    EXPECT_EQ(built.err, "");
+    EXPECT_TRUE(project.exists("detab.exe"));
+    RunResult cleaned = testing_support::run(dosbin + "/make", {"clean"}, options, "make");
+    EXPECT_EQ(cleaned.out, "    del *.obj\n    del detab.exe\n");
+    EXPECT_FALSE(project.exists("detab.exe"));
+    RunResult command = testing_support::run(dosbin + "/command", {"/c", "echo", "from", "command"}, options, "command");
+    EXPECT_EQ(command.out, "from command\n");
+    RunResult help = testing_support::run(dosbin + "/doscc", {"--help"}, options, "doscc");
+    const std::string real = std::filesystem::canonical(dosbin).string();
+    EXPECT_NE(help.out.find("Installed in " + real + ",\n"), std::string::npos) << help.out;
 }
 
 TEST(Package, CpackMakesATarballOfTheInstalledTree) {

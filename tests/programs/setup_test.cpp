@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -113,10 +115,14 @@ TEST(InstallDeps, InstallsOnlyWhatIsMissingAsRootOrThroughSudo) {
             tools.write_executable("bin/sudo", "#!/bin/sh\necho \"sudo $*\" >>" + log + "\nexec \"$@\"\n");
             ASSERT_EQ(symlink("/usr/bin/env", tools.file("bin/env").c_str()), 0);
         }
+        // A copy of the script, since the checkout may lie where only root
+        // can enter.
+        std::ifstream script(INSTALL_DEPS);
+        tools.write_executable("install-deps", std::string(std::istreambuf_iterator<char>(script), {}));
         RunOptions options;
         options.env = {"PATH=" + tools.file("bin"), "HOME=/tmp", "LANG=C"};
         if (c.as_nobody && root) options.uid = options.gid = NOBODY;
-        RunResult r = testing_support::run("/bin/bash", {INSTALL_DEPS}, options);
+        RunResult r = testing_support::run("/bin/bash", {tools.file("install-deps")}, options);
         EXPECT_EQ(tools.read("log"), c.log);
         EXPECT_EQ(r.out, c.out) << r.err;
         EXPECT_EQ(r.err.substr(0, c.err_start.size()), c.err_start);

@@ -1,0 +1,2 @@
+/* _osminor: the DOS version these programs report, 3.30. */
+unsigned char _osminor = 30;

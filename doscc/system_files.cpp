@@ -1,0 +1,64 @@
+#include "doscc/system_files.h"
+
+#include "doscc/archive.h"
+#include "doscc/names.h"
+#include "platform/dos.h"
+
+std::optional<std::string> SystemFiles::find(std::string_view dos_path) const {
+    if (std::optional<std::string> found = dos_lookup(dos_path)) return found;
+    // Each directory of the path by its DOS form too: "SUB\FILE.H" finds
+    // sub/file.h, as DOS found it.
+    std::string path = dos_posix_path(dos_path);
+    std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos || slash == 0) return std::nullopt;
+    std::string dir = path.substr(0, slash);
+    std::optional<std::string> found_dir = dos_lookup(dir);
+    if (!found_dir) found_dir = find(dir);
+    if (!found_dir || *found_dir == dir) return std::nullopt;
+    return dos_lookup(*found_dir + path.substr(slash));
+}
+
+std::string SystemFiles::create_path(std::string_view dos_path) const {
+    if (std::optional<std::string> found = find(dos_path)) return *found;
+    std::string path = dos_posix_path(dos_path);
+    std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos || slash == 0) return path;
+    // A new file in a directory that the DOS view finds under another case.
+    if (std::optional<std::string> dir = find(path.substr(0, slash))) return *dir + path.substr(slash);
+    return path;
+}
+
+std::vector<std::string> SystemFiles::expand(std::string_view dos_pattern) const {
+    std::vector<std::string> names;
+    std::string dir(directory_part(dos_pattern));
+    for (const DosFound& found : dos_find_all(dos_pattern, false)) names.push_back(dir + found.name);
+    return names;
+}
+
+std::optional<std::string> SystemFiles::read(std::string_view dos_path) const {
+    std::optional<std::string> path = find(dos_path);
+    int handle = dos_open_read(path ? *path : std::string(dos_path));
+    if (handle < 0) return std::nullopt;
+    std::string bytes;
+    char buffer[65536];
+    long n;
+    while ((n = dos_read(handle, buffer, sizeof buffer)) > 0) bytes.append(buffer, static_cast<std::size_t>(n));
+    dos_close(handle);
+    if (n < 0) return std::nullopt;
+    return bytes;
+}
+
+std::vector<std::string> SystemFiles::members(std::string_view posix_path) const {
+    std::optional<std::string> bytes = read(posix_path);
+    return bytes ? archive_members(*bytes) : std::vector<std::string>{};
+}
+
+std::optional<std::string> SystemFiles::variable(std::string_view name) const { return dos_getenv(name); }
+
+bool SystemFiles::exists(std::string_view posix_path) const {
+    return dos_file_stamp(std::string(posix_path)).has_value();
+}
+
+std::string SystemFiles::identity(std::string_view posix_path) const {
+    return dos_true_name(posix_path).value_or(std::string(posix_path));
+}
