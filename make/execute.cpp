@@ -13,6 +13,7 @@
 #include "make/environment.h"
 #include "make/errors.h"
 #include "make/search.h"
+#include "platform/ascii.h"
 
 namespace {
 
@@ -29,11 +30,6 @@ std::vector<char*> argument_list;  // pointers into argument_text, then a null
 
 std::string command_target;
 TargetState command_target_before;
-
-bool is_blank(char c)
-{
-    return c == ' ' || c == '\t';
-}
 
 class MakeOutputs : public LineOutput {
 public:
@@ -117,7 +113,7 @@ LineOutput& make_outputs()
 
 char* skip_blanks(char* p)
 {
-    while (is_blank(*p))
+    while (ascii_blank(*p))
         ++p;
     return p;
 }
@@ -126,7 +122,7 @@ char* copy_word(char* src, char* dst, std::size_t max)
 {
     src = skip_blanks(src);
     std::size_t n = 0;
-    for (; *src != '\0' && !is_blank(*src); ++src)
+    for (; *src != '\0' && !ascii_blank(*src); ++src)
         if (n < max)
             dst[n++] = *src;
     dst[n] = '\0';
