@@ -9,6 +9,7 @@
 #include "doscmd/run.h"
 #include "platform/ascii.h"
 #include "platform/dos.h"
+#include "platform/read_file.h"
 
 namespace {
 
@@ -24,18 +25,6 @@ std::string upper(std::string_view text) {
     std::string out(text);
     for (char& c : out) c = ascii_upper(c);
     return out;
-}
-
-std::optional<std::string> read_file(const std::string& path) {
-    int handle = dos_open_read(path);
-    if (handle < 0) return std::nullopt;
-    std::string bytes;
-    char buffer[4096];
-    long got;
-    while ((got = dos_read(handle, buffer, sizeof buffer)) > 0) bytes.append(buffer, static_cast<std::size_t>(got));
-    dos_close(handle);
-    if (got < 0) return std::nullopt;
-    return bytes;
 }
 
 // The label a line defines: the word behind its ':', cut to 8 characters.
@@ -117,7 +106,7 @@ std::vector<std::string> batch_lines(std::string_view bytes) {
     std::string line;
     bool open = false;  // a line has begun
     for (char c : bytes) {
-        if (c == 0x1A) break;
+        if (c == DOS_CTRL_Z) break;
         if (c == '\r') continue;
         if (c == '\n') {
             lines.push_back(std::move(line));
@@ -170,7 +159,7 @@ std::optional<std::size_t> find_label(const std::vector<std::string>& lines, std
 }
 
 int run_batch(Session& s, const std::string& path, std::vector<std::string> params, bool call) {
-    std::optional<std::string> bytes = read_file(path);
+    std::optional<std::string> bytes = dos_read_file(path);
     if (!bytes) return fail("Batch file missing");
     BatchFile batch{path, batch_lines(*bytes), 0, std::move(params), 0};
     if (!call && !s.batches.empty()) {
@@ -255,8 +244,8 @@ int command_for(Session& s, std::string_view args) {
             show_command(text);
         }
         status = run_command(s, text);
-        if (status < BREAK && dos_break_pending()) status = BREAK;
-        if (s.exit || s.jumped || status >= BREAK) break;
+        if (!dos_ended_by_signal(status) && dos_break_pending()) status = BREAK;
+        if (s.exit || s.jumped || dos_ended_by_signal(status)) break;
     }
     s.in_for = false;
     return status;

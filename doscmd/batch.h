@@ -28,8 +28,13 @@ std::optional<std::size_t> find_label(const std::vector<std::string>& lines, std
 // and returns; otherwise it takes the place of the running one (a chain).
 int run_batch(Session& s, const std::string& path, std::vector<std::string> params, bool call);
 
+// IF [NOT] ERRORLEVEL n | EXIST name | a==b command: runs command when it holds.
 int command_if(Session& s, std::string_view args);
+// FOR %%V IN (set) DO command: command once per word of the set, files for a pattern.
 int command_for(Session& s, std::string_view args);
+// GOTO label: the running batch file goes on behind the label's line.
 int command_goto(Session& s, std::string_view args);
+// SHIFT: %0 stands for the next parameter from now on.
 int command_shift(Session& s, std::string_view args);
+// CALL name: a batch file that returns to this one when it ends.
 int command_call(Session& s, std::string_view args);

@@ -2,7 +2,6 @@
 // their own, and running one command.
 #include "doscmd/commands.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <vector>
 
@@ -14,11 +13,10 @@
 #include "platform/failures.h"
 #include "platform/pc.h"
 #include "platform/program_search.h"
+#include "platform/read_file.h"
 #include "platform/type.h"
 
 namespace {
-
-void print(std::string_view text) { write_standard_output(text); }
 
 // ECHO's text is everything behind the one character that ends its name.
 // When that is a blank, nothing but blanks behind it asks for the state, and
@@ -60,7 +58,7 @@ int command_vol(Session& s, std::string_view args) {
     std::optional<std::string> directory = drive_argument(s, words.empty() ? "." : words[0]);
     std::optional<std::string> full = directory ? dos_true_name(*directory) : std::nullopt;
     if (!full || (!words.empty() && words[0].size() != 2)) return fail("Invalid drive specification");
-    std::printf("\n Volume in drive %c has no label\n", dos_display_path(*full)[0]);
+    print("\n Volume in drive " + dos_display_path(*full).substr(0, 1) + " has no label\n");
     return DONE;
 }
 
@@ -100,7 +98,7 @@ int command_path(Session&, std::string_view args) {
     if (text.empty()) {
         std::optional<std::string> path = dos_getenv("PATH");
         if (path && !path->empty())
-            std::printf("PATH=%s\n", path->c_str());
+            print("PATH=" + *path + "\n");
         else
             print("No Path\n");
         return DONE;
@@ -131,7 +129,7 @@ int command_cd(Session& s, std::string_view args) {
         std::optional<std::string> directory = drive_argument(s, words.empty() ? "." : words[0]);
         if (!directory) return fail("Invalid drive specification");
         std::optional<std::string> full = dos_true_name(*directory);
-        std::printf("%s\n", dos_display_path(full.value_or(dos_current_directory())).c_str());
+        print(dos_display_path(full.value_or(dos_current_directory())) + "\n");
         return DONE;
     }
     // Where the current drive was left, for a change back to it ("C:").
@@ -231,38 +229,19 @@ int run_program(Session& s, std::string_view name, std::string_view rest, bool c
     if (word == -1) return fail("EXEC failure");
     // A SIGTERM, SIGHUP or SIGQUIT passed on to the program ends the run as
     // it ended the program, whatever the program made of it.
-    if (int sig = dos_ending_signal()) word = 0x200 + sig;
-    s.errorlevel = word < 0x100 ? word : 0xFF;
+    if (int sig = dos_ending_signal()) word = dos_signal_word(sig);
+    s.errorlevel = dos_word_exit_code(word);
     return word;
 }
 
 }  // namespace
 
+void print(std::string_view text) { write_standard_output(text); }
+
 int fail(std::string_view message) {
     print(message);
     print("\n");
     return FAILED;
-}
-
-const char* write_failure(int error_number) {
-    switch (error_number) {
-    case ENOSPC:
-    case EFBIG:
-        return "Insufficient disk space";
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case EISDIR:
-        return "Access denied";
-    case ENOENT:
-    case ENOTDIR:
-        return "Path not found";
-    case EMFILE:
-    case ENFILE:
-        return "Too many open files";
-    default:
-        return "File creation error";
-    }
 }
 
 int run_command(Session& s, std::string_view text, bool call) {
@@ -291,31 +270,29 @@ bool is_switch(std::string_view word, char letter) {
     return word.size() == 2 && word[0] == '/' && ascii_upper(word[1]) == ascii_upper(letter);
 }
 
-std::optional<std::string> read_input_line() {
-    // Standard input stays ended once a Ctrl-Z has been read.
-    static bool ended = false;
+std::optional<std::string> read_input_line(Session& s) {
     std::string line;
     char c;
-    while (!ended && dos_read(0, &c, 1) == 1) {
+    while (!s.input_ended && dos_read(0, &c, 1) == 1) {
         if (c == '\n') return line;
-        if (c == 0x1A) ended = true;
+        if (c == DOS_CTRL_Z) s.input_ended = true;
         else if (c != '\r') line += c;
     }
     if (line.empty()) return std::nullopt;
     return line;
 }
 
-bool ask_yes_no(const char* question) {
+bool ask_yes_no(Session& s, const char* question) {
     bool terminal = dos_is_terminal(0);
     while (true) {
         print(question);
         flush_standard_output();
-        std::optional<std::string> answer = read_input_line();
+        std::optional<std::string> answer = read_input_line(s);
         if (!answer) {
             print("\n");
             return false;
         }
-        if (!terminal) std::printf("%s\n", answer->c_str());
+        if (!terminal) print(*answer + "\n");
         std::string_view a = skip_blanks(*answer);
         if (!a.empty() && ascii_upper(a[0]) == 'Y') return true;
         if (!a.empty() && ascii_upper(a[0]) == 'N') return false;

@@ -202,6 +202,9 @@ const Case FILES[] = {
     {"del_all_asked_again", {{"a.c", "1"}}, c("del ????????.???"), "maybe\nno\n",
      "Are you sure (Y/N)?maybe\nAre you sure (Y/N)?no\n", 0, nullptr},
     {"del_all_no_answer", {{"a.c", "1"}}, c("del *.*"), "", "Are you sure (Y/N)?\n", 0, nullptr},
+    // A Ctrl-Z ends standard input for the question and for the lines behind it.
+    {"del_all_answer_after_ctrl_z", {{"a.c", "1"}}, {}, "del *.*\n\x1a" "y\necho never\n", "Are you sure (Y/N)?\n", 0,
+     nullptr},
     {"del_directory_means_its_files", {{"sub/a.c", "1"}, {"b.c", "2"}}, c("del sub"), "y\n",
      "Are you sure (Y/N)?y\n", 0, "b.c=2\nsub/\n"},
     {"del_answer_through_a_pipe", {{"a.c", "1"}}, c("echo y| del *.*"), "", "Are you sure (Y/N)?y\n", 0, ""},
@@ -511,7 +514,9 @@ TEST(Options, AFailedWriteToStandardOutputIsReported) {
     RunOptions options;
     options.cwd = dir.path();
     options.env = testing_support::base_env();
-    for (const char* line : {"echo x", "type big.txt"}) {
+    // Every command's output goes the one way: CD, PATH, VOL, DIR and COPY's
+    // count among them.
+    for (const char* line : {"echo x", "type big.txt", "cd", "path", "vol", "dir", "copy big.txt nul", "set"}) {
         RunResult r = testing_support::run(
             "/bin/sh", {"-c", std::string("exec \"$0\" -c '") + line + "' >/dev/full", testing_support::bin_path("doscmd")},
             options);

@@ -9,6 +9,7 @@
 #include "doscmd/commands.h"
 #include "doscmd/line.h"
 #include "platform/dos.h"
+#include "platform/dos_time.h"
 #include "platform/failures.h"
 
 namespace {
@@ -40,9 +41,9 @@ bool matches_everything(std::string_view pattern) {
            dos_apply_template(name, "abcdefgh.ijk") == "abcdefgh.ijk";
 }
 
-int delete_matches(const std::string& spec) {
+int delete_matches(Session& s, const std::string& spec) {
     std::string pattern = all_files_of(spec);
-    if (matches_everything(pattern) && !ask_yes_no("Are you sure (Y/N)?")) return DONE;
+    if (matches_everything(pattern) && !ask_yes_no(s, "Are you sure (Y/N)?")) return DONE;
     std::vector<DosFound> found = dos_find_all(pattern, false, true);
     // Nothing to delete is the state wanted: makefiles delete what may not
     // be there (a response file before writing it again, "clean" twice).
@@ -73,12 +74,11 @@ std::string entry_line(const DosFound& f) {
         std::snprintf(size, sizeof size, " <DIR>   ");
     else
         std::snprintf(size, sizeof size, "%9lu", static_cast<unsigned long>(f.info.size));
-    int hour = f.info.time >> 11;
-    int minute = (f.info.time >> 5) & 0x3F;
+    DosDateTime at = dos_decode_stamp(f.info.time, f.info.date);
     char line[128];
     std::snprintf(line, sizeof line, "%-8s %-3s%s  %2d-%02d-%02d  %2d:%02d%c\n", base.c_str(), ext.c_str(), size,
-                  (f.info.date >> 5) & 0x0F, f.info.date & 0x1F, (1980 + (f.info.date >> 9)) % 100,
-                  hour % 12 == 0 ? 12 : hour % 12, minute, hour < 12 ? 'a' : 'p');
+                  at.month, at.day, at.year % 100, at.hour % 12 == 0 ? 12 : at.hour % 12, at.minute,
+                  at.hour < 12 ? 'a' : 'p');
     return line;
 }
 
@@ -123,7 +123,7 @@ int command_del(Session& s, std::string_view args) {
             status = fail("Invalid drive specification");
             continue;
         }
-        if (delete_matches(*name) != DONE) status = FAILED;
+        if (delete_matches(s, *name) != DONE) status = FAILED;
     }
     return status;
 }
@@ -172,7 +172,7 @@ int command_dir(Session& s, std::string_view args) {
     std::string out = "\n Volume in drive " + shown.substr(0, 1) + " has no label\n";
     out += " Directory of  " + shown + "\n\n";
     if (found.empty()) {
-        std::fputs(out.c_str(), stdout);
+        print(out);
         return fail("File not found");
     }
     if (wide) {
@@ -193,7 +193,7 @@ int command_dir(Session& s, std::string_view args) {
             lines = 0;
             if (pause_for_key() == BREAK) return BREAK;
         }
-        write_standard_output(std::string_view(out).substr(at, end - at));
+        print(std::string_view(out).substr(at, end - at));
         ++lines;
         at = end;
     }

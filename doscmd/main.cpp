@@ -30,7 +30,7 @@ bool is_line_switch(const std::string& arg) {
 // commands apart, except before the first.
 std::string prompt(const Session& s, bool first) {
     if (!s.echo) return {};
-    if (!first) std::fputs("\n", stdout);
+    if (!first) print("\n");
     return prompt_text();
 }
 
@@ -49,9 +49,9 @@ void run_prompt(Session& s) {
             std::string shown = prompt(s, first);
             flush_standard_output();
             line = edit_line(shown);
-            if (!line) std::fputs("\n", stdout);
+            if (!line) print("\n");
         } else {
-            line = read_input_line();
+            line = read_input_line(s);
         }
         if (!line) break;
         first = false;

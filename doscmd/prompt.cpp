@@ -86,9 +86,9 @@ std::string prompt_text() {
 std::string version_text() { return "doscmd version " + std::string(dostools_version()) + " (DOS 3.30 commands)"; }
 
 void show_command(std::string_view command) {
-    write_standard_output("\n" + prompt_text());
-    write_standard_output(command);
-    write_standard_output("\n");
+    print("\n" + prompt_text());
+    print(command);
+    print("\n");
 }
 
 // The text is taken as SET takes a value, so a second '=' is a syntax error

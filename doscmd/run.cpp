@@ -7,6 +7,7 @@
 #include "doscmd/commands.h"
 #include "doscmd/line.h"
 #include "platform/dos.h"
+#include "platform/dos_messages.h"
 #include "platform/failures.h"
 
 namespace {
@@ -25,7 +26,7 @@ public:
     bool apply(const Command& command) {
         if (!command.input.empty() &&
             dos_redirect(0, command.input, DOS_OPEN_READ, saved_input_) != 0) {
-            fail(redirection_failure(errno, "File not found"));
+            fail(dos_failure_message(DOS_READING, errno));
             return false;
         }
         if (!command.output.empty()) {
@@ -34,7 +35,7 @@ public:
                 0) {
                 int error = errno;
                 dos_restore_handle(0, saved_input_);
-                fail(redirection_failure(error, "File creation error"));
+                fail(dos_failure_message(DOS_REDIRECTING_OUTPUT, error));
                 return false;
             }
         }
@@ -50,7 +51,7 @@ public:
             std::clearerr(stdout);
             written = false;
             dos_restore_handle(1, saved_output_);
-            fail(write_failure(error));
+            fail(dos_failure_message(DOS_WRITING, error));
         }
         dos_restore_handle(0, saved_input_);
         dos_restore_handle(1, saved_output_);
@@ -58,12 +59,6 @@ public:
     }
 
 private:
-    // DOS's message for a redirection that failed: a lack of handles as
-    // itself, anything else as DOS put it for that direction.
-    static const char* redirection_failure(int error, const char* otherwise) {
-        return error == EMFILE || error == ENFILE ? "Too many open files" : otherwise;
-    }
-
     int saved_input_ = -1;
     int saved_output_ = -1;
 };
@@ -90,10 +85,10 @@ int run_line(Session& s, std::string_view line) {
     if (status == -1) status = fail("Intermediate file error during pipe");
     // A break ends the batch files even when the program it reached went on,
     // or when none ran.
-    if (status < BREAK && !s.batches.empty() && dos_break_pending()) status = BREAK;
+    if (!dos_ended_by_signal(status) && !s.batches.empty() && dos_break_pending()) status = BREAK;
     s.status = status;
     flush_standard_output();
-    if (status >= BREAK) {
+    if (dos_ended_by_signal(status)) {
         // A break or a signal ends the batch files, and the run unless
         // someone sits at the prompt.
         s.batches.clear();

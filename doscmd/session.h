@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/return_word.h"
+
 // A batch file being run.
 struct BatchFile {
     std::string path;                 // the file read
@@ -22,12 +24,14 @@ struct Session {
     bool interactive = false;
     bool in_for = false;    // a FOR is running its command
     bool jumped = false;    // GOTO or a chained batch file moved the running batch file
+    bool input_ended = false;  // a Ctrl-Z was read from standard input: it stays ended
     std::vector<BatchFile> batches;           // innermost last
     std::map<char, std::string> drive_paths;  // the directory left on each drive
 };
 
-// Statuses of internal commands. A program's status is its return word:
-// its exit code, 0x100 after Ctrl-C, 0x200 + N after signal N.
+// Statuses of internal commands. A program's status is its return word
+// (platform/return_word.h); a command that a break (Ctrl-C) ended gives the
+// word of a program ended by one.
 constexpr int DONE = 0;
 constexpr int FAILED = 1;
-constexpr int BREAK = 0x100;
+constexpr int BREAK = DOS_BREAK_WORD;

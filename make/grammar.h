@@ -9,7 +9,9 @@ void parse_makefile();
 // '=' for a definition, ':' for a rule or suffix-rule line, 0 otherwise;
 // cuts the line in place and sets line_cursor behind the cut.
 int classify_line(char* line);
+// A rule line cut by classify_line: its targets, dependencies and commands.
 void parse_rule(char* line);
+// A suffix-rule line (".c.obj") cut by classify_line, with its commands.
 void define_suffix_rule(char* line);
 
 // First target of the first rule line that names one, or null.

@@ -54,17 +54,24 @@ extern const char empty_prefix[];
 // The first call allocates the arena; a later one (tests, fuzzing) empties
 // the table and keeps the arena.
 void init_item_table();
+// Enters a file the directory scan found (11 characters, blank padded) as present.
 void add_scanned_item(const char* name11, std::uint16_t time, std::uint16_t date);
 // The chain, 0 to ITEM_CHAINS - 1, that a table of hash chains puts a name
 // and extension on. This table finds names through an index instead.
 int item_hash(const char* name11);
+// The item of key, entered with its file's time, or as missing, when new.
 Item* enter_item(const Item& key);
+// The item of key; a name with a prefix is entered when its file exists; else null.
 Item* find_item(const Item& key);
 // Appends the items of a white-space separated list to out; returns how many.
 int names_to_items(const char* text, std::vector<Item*>& out, std::uint8_t state);
+// The key (name, extension, prefix kept for the run) of a name as written.
 void name_to_key(Item& key, const char* name);
+// Where the last path component of a name begins (behind its last '/', '\' or ':').
 int base_name(const char* name);
+// The find-first of the item's file into result: 1, or 0 when there is none.
 int file_time(const Item& item, FileInfo& result);
+// Appends dependency to item's list, unless it is there already.
 void add_dependency(Item* item, Item* dependency);
 
 // Number of items in the table (for tests and the overflow check).

@@ -8,16 +8,21 @@
 
 namespace {
 
-// The default macros need no allocation; the list starts with them.
-MacroNode default_macros[4] = {
-    {"AFLAGS", 0, &default_macros[1], "", nullptr},
-    {"CFLAGS", 0, &default_macros[2], "", nullptr},
-    {"LFLAGS", 0, &default_macros[3], "", nullptr},
-    {"LIBS", 0, nullptr, "-lc", nullptr},
+// The default macros, in the order the list starts with them.
+struct DefaultMacro {
+    const char* name;
+    const char* value;
 };
-constexpr const char* DEFAULT_VALUES[4] = {"", "", "", "-lc"};
+constexpr DefaultMacro DEFAULTS[] = {{"AFLAGS", ""}, {"CFLAGS", ""}, {"LFLAGS", ""}, {"LIBS", "-lc"}};
+constexpr std::size_t DEFAULT_COUNT = sizeof DEFAULTS / sizeof DEFAULTS[0];
 
-MacroNode* macro_list = &default_macros[0];
+// Their nodes need no allocation.
+MacroNode default_macros[DEFAULT_COUNT];
+
+// The list as reset_macros leaves it is where a run starts: its first use
+// calls it (null until then). Not at start-up, because the index allocates,
+// and memory exhaustion is reported only once main has set that up.
+MacroNode* macro_list = nullptr;
 
 // An index beside the list: the nodes by name, chained through
 // same_bucket. The list keeps the order and holds each name once, so the
@@ -93,8 +98,8 @@ void define_macro(const char* name, const char* value, int locked) {
 }
 
 MacroNode* lookup_macro(const char* name) {
-    if (buckets.empty()) {
-        start_index();
+    if (macro_list == nullptr) {
+        reset_macros();
     }
     for (MacroNode* node = buckets[bucket_of(name, buckets.size())]; node != nullptr; node = node->same_bucket) {
         if (std::strcmp(node->name, name) == 0) {
@@ -105,14 +110,22 @@ MacroNode* lookup_macro(const char* name) {
 }
 
 const MacroNode* newest_macro() {
+    if (macro_list == nullptr) {
+        reset_macros();
+    }
     return macro_list;
 }
 
 void reset_macros() {
-    for (int i = 0; i < 4; ++i) {
-        default_macros[i].locked = 0;
-        default_macros[i].value = DEFAULT_VALUES[i];
+    MacroNode* next = nullptr;
+    for (std::size_t i = DEFAULT_COUNT; i-- > 0;) {
+        MacroNode& node = default_macros[i];
+        std::memcpy(node.name, DEFAULTS[i].name, std::strlen(DEFAULTS[i].name) + 1);
+        node.locked = 0;
+        node.next = next;
+        node.value = DEFAULTS[i].value;
+        next = &node;
     }
-    macro_list = &default_macros[0];
+    macro_list = next;
     start_index();
 }

@@ -20,27 +20,13 @@ constexpr int NOTHING_PUSHED = -2;
 constexpr int CTRL_Z = 0x1A;  // ends the text
 constexpr std::size_t MAX_STORED = LINE_BUFFER_SIZE - 1;
 
-// A source that hands out its bytes a block at a time, so that the reader
-// does not pay a call per byte. next_byte and next_block read the same bytes.
-class BlockSource : public MakefileSource {
-public:
-    // False at the end; else [begin, end) holds the next bytes (at least one).
-    virtual bool next_block(const unsigned char*& begin, const unsigned char*& end) = 0;
-};
-
 // The file is read as bytes; text mode is applied by next_char below.
-class FileSource : public BlockSource {
+class FileSource : public MakefileSource {
 public:
     explicit FileSource(int handle) : handle_(handle) {}
     ~FileSource() override { dos_close(handle_); }
     FileSource(const FileSource&) = delete;
     FileSource& operator=(const FileSource&) = delete;
-    int next_byte() override {
-        if (position_ == length_ && !fill()) {
-            return END;
-        }
-        return buffer_[position_++];
-    }
     bool next_block(const unsigned char*& begin, const unsigned char*& end) override {
         if (position_ == length_ && !fill()) {
             return false;
@@ -68,15 +54,9 @@ private:
     std::size_t position_ = 0;
 };
 
-class TextSource : public BlockSource {
+class TextSource : public MakefileSource {
 public:
     explicit TextSource(std::string_view bytes) : bytes_(bytes) {}
-    int next_byte() override {
-        if (position_ >= bytes_.size()) {
-            return END;
-        }
-        return static_cast<unsigned char>(bytes_[position_++]);
-    }
     bool next_block(const unsigned char*& begin, const unsigned char*& end) override {
         if (position_ >= bytes_.size()) {
             return false;
@@ -93,8 +73,7 @@ private:
 };
 
 std::unique_ptr<MakefileSource> source;
-BlockSource* block_source = nullptr;  // source, when it hands out blocks
-const unsigned char* window = nullptr;  // bytes taken from block_source, not yet read
+const unsigned char* window = nullptr;  // bytes taken from source, not yet read
 const unsigned char* window_end = nullptr;
 bool stream_ended = false;     // end of file or Ctrl-Z met: stays the end
 int pushed = NOTHING_PUSHED;   // the one character of push-back
@@ -104,10 +83,7 @@ char line_buffer[LINE_BUFFER_SIZE];
 std::size_t stored = 0;
 
 int next_byte_slow() {
-    if (block_source == nullptr) {
-        return source->next_byte();
-    }
-    if (!block_source->next_block(window, window_end)) {
+    if (!source->next_block(window, window_end)) {
         return END;
     }
     return *window++;
@@ -264,7 +240,6 @@ std::unique_ptr<MakefileSource> makefile_from_text(std::string_view bytes) {
 
 void start_reading(std::unique_ptr<MakefileSource> new_source) {
     source = std::move(new_source);
-    block_source = dynamic_cast<BlockSource*>(source.get());
     window = window_end = nullptr;
     stream_ended = false;
     pushed = NOTHING_PUSHED;

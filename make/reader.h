@@ -10,10 +10,13 @@ constexpr std::size_t LINE_BUFFER_SIZE = 4096;
 
 // Where the makefile's bytes come from. The reader applies DOS text mode on
 // top (carriage returns dropped, Ctrl-Z ends the text, end stays the end).
+// The bytes come a block at a time, so that the reader does not pay a call
+// per byte.
 class MakefileSource {
 public:
     virtual ~MakefileSource() = default;
-    virtual int next_byte() = 0;  // 0..255, or -1 at the end
+    // False at the end; else [begin, end) holds the next bytes (at least one).
+    virtual bool next_block(const unsigned char*& begin, const unsigned char*& end) = 0;
 };
 
 // The production form: a file opened for reading. Null when it cannot be opened.

@@ -22,25 +22,33 @@ constexpr Rule BUILT_IN_RULES[] = {
 };
 constexpr int BUILT_IN_COUNT = sizeof BUILT_IN_RULES / sizeof BUILT_IN_RULES[0];
 
-// Used slots form an unbroken run from the first.
-Rule rules[RULE_SLOTS] = {BUILT_IN_RULES[0], BUILT_IN_RULES[1], BUILT_IN_RULES[2], BUILT_IN_RULES[3],
-                          BUILT_IN_RULES[4]};
+// Used slots form an unbroken run from the first: where a run starts, the
+// five built-in rules.
+constexpr std::array<Rule, RULE_SLOTS> built_in_slots() {
+    std::array<Rule, RULE_SLOTS> slots{};
+    for (int i = 0; i < BUILT_IN_COUNT; ++i) slots[i] = BUILT_IN_RULES[i];
+    return slots;
+}
 
 // The first characters of the target suffixes of the used slots: most
 // names a makefile gives have an extension no rule makes, and are passed
-// over with one look.
-std::array<bool, 256> first_of_target_suffix = [] {
+// over with one look. (Kept apart from the slots, so that the look needs
+// no set-up: it is made for every name of every rule line.)
+constexpr std::array<bool, 256> first_characters(const std::array<Rule, RULE_SLOTS>& slots) {
     std::array<bool, 256> first{};
-    for (const Rule& rule : BUILT_IN_RULES) first[static_cast<unsigned char>(rule.to[0])] = true;
+    for (const Rule& rule : slots)
+        if (rule.commands) first[static_cast<unsigned char>(rule.to[0])] = true;
     return first;
-}();
+}
+
+constinit std::array<Rule, RULE_SLOTS> rules = built_in_slots();
+constinit std::array<bool, 256> first_of_target_suffix = first_characters(built_in_slots());
 
 }  // namespace
 
 void reset_rules() {
-    for (int i = 0; i < RULE_SLOTS; ++i) rules[i] = i < BUILT_IN_COUNT ? BUILT_IN_RULES[i] : Rule{};
-    first_of_target_suffix = {};
-    for (const Rule& rule : BUILT_IN_RULES) first_of_target_suffix[static_cast<unsigned char>(rule.to[0])] = true;
+    rules = built_in_slots();
+    first_of_target_suffix = first_characters(rules);
 }
 
 void infer_commands(Item* item) {

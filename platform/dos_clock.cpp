@@ -6,6 +6,8 @@
 #include <ctime>
 #include <optional>
 
+#include "platform/dos_time.h"
+
 namespace {
 
 struct TimeWords {
@@ -16,8 +18,8 @@ struct TimeWords {
 // The ends of what DOS words can hold: 1980-01-01 00:00:00 and
 // 2043-12-31 23:59:58 (a date word of 2044 or later would be negative as
 // the high half of a signed stamp).
-constexpr TimeWords EARLIEST{0, (0 << 9) | (1 << 5) | 1};
-constexpr TimeWords LATEST{(23 << 11) | (59 << 5) | (58 / 2), ((2043 - 1980) << 9) | (12 << 5) | 31};
+constexpr TimeWords EARLIEST{dos_time_word(0, 0, 0), dos_date_word(1980, 1, 1)};
+constexpr TimeWords LATEST{dos_time_word(23, 59, 58), dos_date_word(2043, 12, 31)};
 
 // DOS time and date words of a local time; without one (a time the system
 // cannot convert) the end of the range on mtime's side of the epoch.
@@ -26,8 +28,8 @@ TimeWords time_words(const std::optional<std::tm>& local, std::int64_t mtime) {
     int year = local->tm_year + 1900;
     if (year < 1980) return EARLIEST;
     if (year > 2043) return LATEST;
-    return {static_cast<std::uint16_t>((local->tm_hour << 11) | (local->tm_min << 5) | (local->tm_sec / 2)),
-            static_cast<std::uint16_t>(((year - 1980) << 9) | ((local->tm_mon + 1) << 5) | local->tm_mday)};
+    return {dos_time_word(local->tm_hour, local->tm_min, local->tm_sec),
+            dos_date_word(year, local->tm_mon + 1, local->tm_mday)};
 }
 
 // Days since 1970-01-01 of a proleptic Gregorian date, and back.
@@ -104,7 +106,7 @@ void DosLocalClock::words(std::int64_t mtime, std::uint16_t& time, std::uint16_t
         return;
     }
     auto seconds = static_cast<int>(local - day * 86400);
-    time = static_cast<std::uint16_t>((seconds / 3600 << 11) | (seconds / 60 % 60 << 5) | (seconds % 60 / 2));
+    time = dos_time_word(seconds / 3600, seconds / 60 % 60, seconds % 60);
 }
 
 DosLocalClock::Span DosLocalClock::span_of(std::int64_t quarter) {

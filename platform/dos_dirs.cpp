@@ -101,7 +101,7 @@ std::vector<DosFound> dos_find_all(std::string_view dos_pattern, bool with_direc
 }
 
 std::optional<std::string> dos_true_name(std::string_view dos_path) {
-    std::string path = dos_lookup(dos_path).value_or(dos_posix_path(dos_path));
+    std::string path = dos_read_path(dos_path);
     char buffer[PATH_MAX];
     if (!realpath(path.c_str(), buffer)) return std::nullopt;
     return std::string(buffer);

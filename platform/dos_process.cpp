@@ -6,8 +6,10 @@
 #include "platform/dos_files.h"
 #include "platform/dos_names.h"
 #include "platform/failures.h"
+#include "platform/internal/lookup.h"
 #include "platform/internal/signals.h"
 #include "platform/internal/spawn.h"
+#include "platform/return_word.h"
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -27,14 +29,12 @@
 
 extern char** environ;
 
-namespace {
-
-// The POSIX path of an existing file named by a DOS path, or the path as
-// written (so that the system's own error comes back).
-std::string existing_path(std::string_view dos_path) {
+std::string dos_read_path(std::string_view dos_path) {
     if (auto found = dos_lookup(dos_path)) return *found;
     return dos_posix_path(dos_path);
 }
+
+namespace {
 
 int open_posix(const std::string& path, int flags) {
     int fd;
@@ -254,11 +254,11 @@ int start_and_wait(const std::string& path, char* const* argv, char* const* envp
     _exit(128 + sig);
 }
 
-// Ends this process by the signal a return word names (0x100 SIGINT,
-// 0x200 + N signal N), as the program it came from ended; without a core
-// file, which would belong to that program, not to this one.
+// Ends this process by the signal a return word names, as the program it
+// came from ended; without a core file, which would belong to that program,
+// not to this one.
 [[noreturn]] void end_by_signal(int return_word) {
-    int sig = return_word == 0x100 ? SIGINT : return_word - 0x200;
+    int sig = dos_word_signal(return_word);
     if (sig <= 0 || sig >= NSIG) _exit(255);
     rlimit no_core{0, 0};
     setrlimit(RLIMIT_CORE, &no_core);
@@ -269,8 +269,8 @@ int start_and_wait(const std::string& path, char* const* argv, char* const* envp
 // ends, without this process's exit handlers.
 [[noreturn]] void end_forked(int return_word) {
     std::fflush(nullptr);
-    if (return_word >= 0x100) end_by_signal(return_word);
-    _exit(return_word & 0xFF);
+    if (dos_ended_by_signal(return_word)) end_by_signal(return_word);
+    _exit(dos_word_exit_code(return_word));
 }
 
 // The absolute path of this program's own file: what the system says, else
@@ -301,13 +301,11 @@ std::string own_executable() {
 
 }  // namespace
 
-int dos_open_read(std::string_view dos_path) { return open_posix(existing_path(dos_path), O_RDONLY); }
+int dos_open_read(std::string_view dos_path) { return open_posix(dos_read_path(dos_path), O_RDONLY); }
 
-int dos_open_read_kept(std::string_view dos_path) { return open_posix(existing_path(dos_path), O_RDONLY | O_CLOEXEC); }
+int dos_open_read_kept(std::string_view dos_path) { return open_posix(dos_read_path(dos_path), O_RDONLY | O_CLOEXEC); }
 
-int dos_open_write(std::string_view dos_path) {
-    return open_posix(dos_lookup_to_change(dos_path).value_or(dos_new_path(dos_path)), O_WRONLY);
-}
+int dos_open_write(std::string_view dos_path) { return open_posix(dos_create_path(dos_path), O_WRONLY); }
 
 int dos_create(std::string_view dos_path) {
     std::string path = dos_create_path(dos_path);
@@ -373,7 +371,7 @@ bool dos_is_program_file(std::string_view dos_path) {
 
 int dos_exec(std::string_view program_path, const std::vector<std::string>& argv,
              const std::vector<std::string>& env) {
-    return start_and_wait(existing_path(program_path), null_terminated(argv).data(), null_terminated(env).data());
+    return start_and_wait(dos_read_path(program_path), null_terminated(argv).data(), null_terminated(env).data());
 }
 
 int dos_exec_arrays(const std::string& posix_path, char* const* argv, char* const* env) {
@@ -429,17 +427,15 @@ int dos_pipeline(std::size_t stages, const std::function<int(std::size_t)>& stag
 
 void dos_end_process(int return_word) {
     std::fflush(nullptr);
-    if (return_word >= 0x100) end_by_signal(return_word);
-    std::exit(return_word & 0xFF);
+    if (dos_ended_by_signal(return_word)) end_by_signal(return_word);
+    std::exit(dos_word_exit_code(return_word));
 }
 
 int dos_return_word(int wait_status) {
     if (WIFEXITED(wait_status)) return WEXITSTATUS(wait_status);
-    if (WIFSIGNALED(wait_status)) {
-        int sig = WTERMSIG(wait_status);
-        return sig == SIGINT ? 0x100 : 0x200 + sig;
-    }
-    return 0x200;
+    if (WIFSIGNALED(wait_status)) return dos_signal_word(WTERMSIG(wait_status));
+    // Neither an exit nor a signal: an end with no signal to name.
+    return dos_signal_word(0);
 }
 
 std::string dos_interpreter() {
@@ -526,6 +522,6 @@ void dos_end_by_signal(int sig) {
 }
 
 bool dos_interrupted(int return_word) {
-    return return_word == 0x100 || return_word == 0x200 + SIGTERM || return_word == 0x200 + SIGHUP ||
-           return_word == 0x200 + SIGQUIT;
+    int sig = dos_word_signal(return_word);
+    return sig == SIGINT || sig == SIGTERM || sig == SIGHUP || sig == SIGQUIT;
 }

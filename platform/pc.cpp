@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/cell_look.h"
 #include "platform/cp437.h"
 #include "platform/dos.h"
 #include "platform/internal/signals.h"
@@ -121,45 +122,33 @@ std::string background(const Terminal& t, int colour) {
     return "\033[4" + std::to_string(colour) + "m";
 }
 
-// The sequence that sets the look of a cell with attribute attr, from a
-// reset state, and whether its character shows at all.
-std::string attribute_sequence(const Terminal& t, std::uint8_t attr, bool monochrome, bool& visible);
-
-// The same in one ECMA-48 SGR sequence, for terminals terminfo does not know.
-std::string ansi_attribute_sequence(std::uint8_t attr, bool monochrome, bool& visible) {
+// The look in one ECMA-48 SGR sequence, for terminals terminfo does not
+// know: 8 colours, the intense foreground as bold.
+std::string ansi_sequence(const CellLook& look) {
     std::string s = "\033[0";
-    visible = true;
-    if (attr & 0x80) s += ";5";
-    if (monochrome) {
-        if ((attr & 0x77) == 0x00) visible = false;
-        else if ((attr & 0x77) == 0x70) s += ";7";
-        else if ((attr & 0x07) == 0x01) s += ";4";
-        if (visible && (attr & 0x08)) s += ";1";
-    } else {
-        if (attr & 0x08) s += ";1";
-        s += ";3" + std::to_string(ANSI_OF_CGA[attr & 7]) + ";4" + std::to_string(ANSI_OF_CGA[(attr >> 4) & 7]);
+    if (look.blink) s += ";5";
+    if (look.reverse) s += ";7";
+    if (look.underline) s += ";4";
+    if (look.bold) s += ";1";
+    if (look.foreground >= 0) {
+        if (look.foreground & 8) s += ";1";
+        s += ";3" + std::to_string(ANSI_OF_CGA[look.foreground & 7]) + ";4" +
+             std::to_string(ANSI_OF_CGA[look.background]);
     }
     return s + "m";
 }
 
-std::string attribute_sequence(const Terminal& t, std::uint8_t attr, bool monochrome, bool& visible) {
-    if (!t.terminfo) return ansi_attribute_sequence(attr, monochrome, visible);
+// The sequence that sets a look from a reset state, with as many colours
+// as the terminal has.
+std::string look_sequence(const Terminal& t, const CellLook& look) {
+    if (!t.terminfo) return ansi_sequence(look);
     std::string s = t.sgr0;
-    visible = true;
-    if (attr & 0x80) s += t.blink;
-    if (monochrome) {
-        // As a monochrome adapter draws it: black on black is invisible, black
-        // on the light background is reverse, blue foreground is underlined.
-        if ((attr & 0x77) == 0x00) {
-            visible = false;
-            return s;
-        }
-        if ((attr & 0x77) == 0x70) s += t.reverse;
-        else if ((attr & 0x07) == 0x01) s += t.underline;
-        if (attr & 0x08) s += t.bold;
-        return s;
-    }
-    int fg = attr & 0x0F, bg = (attr >> 4) & 0x07;
+    if (look.blink) s += t.blink;
+    if (look.reverse) s += t.reverse;
+    if (look.underline) s += t.underline;
+    if (look.bold) s += t.bold;
+    if (look.foreground < 0) return s;
+    int fg = look.foreground, bg = look.background;
     if (t.colours >= 256) {
         s += foreground(t, XTERM256_OF_CGA[fg]) + background(t, XTERM256_OF_CGA[bg]);
     } else if (t.colours >= 16) {
@@ -395,16 +384,16 @@ void pc_show_screen(std::uint16_t segment) {
     for (int row = 0; row < 25; ++row) {
         if (addressed) out += cursor_to(t, row, 0);
         int last_attr = -1;
-        bool visible = true;
-        std::string look;
+        CellLook look;
         for (int column = 0; column < 80; ++column) {
             std::size_t cell = static_cast<std::size_t>(row * 160 + column * 2);
             std::uint8_t attr = memory[cell + 1];
             if (attr != last_attr) {
-                out += attribute_sequence(t, attr, monochrome, visible);
+                look = cell_look(attr, monochrome);
+                out += look_sequence(t, look);
                 last_attr = attr;
             }
-            out += visible ? cp437_glyph(memory[cell]) : " ";
+            out += look.visible ? cp437_glyph(memory[cell]) : " ";
         }
         out += t.sgr0;
         if (!addressed) out += '\n';

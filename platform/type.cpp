@@ -3,12 +3,12 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "platform/cp437.h"
 #include "platform/dos.h"
 #include "platform/failures.h"
+#include "platform/read_file.h"
 
 namespace {
 
@@ -55,12 +55,9 @@ bool dos_type(std::string_view dos_path) {
 void dos_type_handle(int handle) {
     bool terminal = isatty(1) == 1;
     char buffer[4096];
-    long got;
-    while ((got = dos_read(handle, buffer, sizeof buffer)) > 0) {
-        auto size = static_cast<std::size_t>(got);
-        auto* end = static_cast<char*>(std::memchr(buffer, 0x1A, size));
-        put_bytes(std::string_view(buffer, end ? static_cast<std::size_t>(end - buffer) : size), terminal);
-        if (end) break;
-    }
+    dos_read_through(handle, DOS_TO_CTRL_Z, buffer, [terminal](std::string_view bytes) {
+        put_bytes(bytes, terminal);
+        return true;
+    });
     flush_standard_output();
 }

@@ -42,36 +42,23 @@ void extract_plane(std::span<const std::uint8_t, IMAGE_SIZE> image, int plane,
 }
 
 int encode_plane(std::span<const std::uint8_t> plane, const UnitEmitter& emitter) {
-    if (plane.empty()) return 0;
-    std::uint8_t previous = plane[0];
-    std::uint8_t run = 1;
     int total = 0;
-    for (std::size_t i = 1; i < plane.size(); ++i) {
-        std::uint8_t byte = plane[i];
-        if (byte == previous) {
-            ++run;
-            if (run == MAX_RUN) {
-                int written = emitter(previous, run);
-                if (written == 0) return 0;
-                total += written;
-                run = 0;
-            }
-        } else {
-            if (run != 0) {
-                int written = emitter(previous, run);
-                if (written == 0) return 0;
-                total += written;
-            }
-            previous = byte;
-            run = 1;
-        }
-    }
-    if (run != 0) {
+    std::uint8_t previous = 0;
+    std::uint8_t run = 0;
+    // Hands the run so far to the emitter; false when the emitter failed.
+    auto flush = [&] {
+        if (run == 0) return true;
         int written = emitter(previous, run);
-        if (written == 0) return 0;
         total += written;
+        run = 0;
+        return written != 0;
+    };
+    for (std::uint8_t byte : plane) {
+        if ((byte != previous || run == MAX_RUN) && !flush()) return 0;
+        previous = byte;
+        ++run;
     }
-    return total;
+    return flush() ? total : 0;
 }
 
 CodeUnit code_unit(std::uint8_t value, std::uint8_t count) {

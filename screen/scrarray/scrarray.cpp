@@ -18,10 +18,6 @@ const char USAGE[] =
     "Writes the run-length code of the screen dump NAME.BSV as the C array NAME\n"
     "in the include file NAME.INC. See scrarray(1).\n";
 
-// Numbers on the current line of the array; the two planes' codes run on as
-// one sequence of lines.
-int values_on_line = 0;
-
 void show_usage() {
     std::printf("%s\n", TITLE);
     std::fputs("Usage : \"SCRARRAY [filename]\"\n", stdout);
@@ -46,7 +42,10 @@ int convert_dump(const std::string& input_name, const std::string& output_name, 
 
     OutputFile out(output_name);
     out.write("unsigned char " + array_name + "[]={\n");
-    auto emit = [&out](std::uint8_t value, std::uint8_t count) {
+    // Numbers on the current line of the array; the two planes' codes run on
+    // as one sequence of lines.
+    int values_on_line = 0;
+    auto emit = [&out, &values_on_line](std::uint8_t value, std::uint8_t count) {
         if (values_on_line > 16) {
             out.write("\n");
             values_on_line = 0;

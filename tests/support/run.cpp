@@ -74,12 +74,67 @@ private:
 
 }  // namespace
 
-RunResult run(const std::string& given_program, const std::vector<std::string>& args,
-              const RunOptions& options, const std::string& argv0) {
-    RunResult result;
-    std::optional<ReachableCopy> copy;
-    if (options.uid != -1) copy.emplace(given_program);
-    const std::string& program = copy && !copy->path().empty() ? copy->path() : given_program;
+namespace {
+
+// Pointers to the strings, then a null: an argv or envp for execve.
+std::vector<char*> null_terminated(std::vector<std::string>& strings) {
+    std::vector<char*> pointers;
+    for (std::string& s : strings) pointers.push_back(s.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+// Opens path for writing onto handle; false when it cannot.
+bool write_to_file(const std::string& path, int handle) {
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0 || dup2(fd, handle) < 0) return false;
+    close(fd);
+    return true;
+}
+
+// The child's side of start: its handles, limits, directory, user and
+// signals as the options say, then the program. Ends with 126 when it cannot
+// set them up, 127 when the program cannot be started.
+[[noreturn]] void become(const std::string& program, char* const* argv, char* const* envp,
+                         const RunOptions& options, const int in_pipe[2], const int out_pipe[2],
+                         const int err_pipe[2]) {
+    if (options.own_group) {
+        setpgid(0, 0);
+        // A signal that dumps core (SIGQUIT) leaves no core file behind.
+        rlimit no_core{0, 0};
+        setrlimit(RLIMIT_CORE, &no_core);
+    }
+    dup2(in_pipe[0], 0);
+    dup2(out_pipe[1], 1);
+    dup2(err_pipe[1], 2);
+    if (options.merge_error) dup2(out_pipe[1], 2);
+    if (!options.output_path.empty() && !write_to_file(options.output_path, 1)) _exit(126);
+    if (!options.error_path.empty() && !write_to_file(options.error_path, 2)) _exit(126);
+    if (options.descriptor_limit != 0) {
+        close_range(3, ~0U, 0);
+        rlimit limit{static_cast<rlim_t>(options.descriptor_limit), static_cast<rlim_t>(options.descriptor_limit)};
+        if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(126);
+    }
+    if (options.address_space_limit != 0) {
+        rlimit limit{options.address_space_limit, options.address_space_limit};
+        if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
+    }
+    if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
+    if (options.gid != -1 && (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(options.gid)) != 0))
+        _exit(126);
+    if (options.uid != -1 && setuid(static_cast<uid_t>(options.uid)) != 0) _exit(126);
+    signal(SIGPIPE, SIG_DFL);
+    for (int sig : options.ignored_signals) signal(sig, SIG_IGN);
+    execve(program.c_str(), argv, envp);
+    _exit(127);
+}
+
+}  // namespace
+
+Started start(const std::string& program, const std::vector<std::string>& args, const RunOptions& options,
+              const std::string& argv0) {
+    Started started;
+    started.program = program;
     // A program may end without reading its input; writing the rest must
     // then fail with EPIPE rather than kill the test.
     signal(SIGPIPE, SIG_IGN);
@@ -87,119 +142,158 @@ RunResult run(const std::string& given_program, const std::vector<std::string>& 
     if (pipe2(in_pipe, O_CLOEXEC) != 0 || pipe2(out_pipe, O_CLOEXEC) != 0 ||
         pipe2(err_pipe, O_CLOEXEC) != 0) {
         ADD_FAILURE() << "pipe: " << std::strerror(errno);
-        return result;
+        return started;
     }
 
     std::vector<std::string> argv_strings;
     argv_strings.push_back(argv0.empty() ? program : argv0);
     argv_strings.insert(argv_strings.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : argv_strings) argv.push_back(a.data());
-    argv.push_back(nullptr);
+    std::vector<char*> argv = null_terminated(argv_strings);
 
     std::vector<std::string> env_strings;
     if (options.inherit_env)
         for (char** e = environ; *e; ++e) env_strings.emplace_back(*e);
     env_strings.insert(env_strings.end(), options.env.begin(), options.env.end());
-    std::vector<char*> envp;
-    for (auto& e : env_strings) envp.push_back(e.data());
-    envp.push_back(nullptr);
+    std::vector<char*> envp = null_terminated(env_strings);
 
     pid_t pid = fork();
-    if (pid < 0) {
-        ADD_FAILURE() << "fork: " << std::strerror(errno);
-        return result;
-    }
-    if (pid == 0) {
-        dup2(in_pipe[0], 0);
-        dup2(out_pipe[1], 1);
-        dup2(err_pipe[1], 2);
-        if (options.merge_error) dup2(out_pipe[1], 2);
-        if (!options.output_path.empty()) {
-            int fd = open(options.output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (fd < 0 || dup2(fd, 1) < 0) _exit(126);
-            close(fd);
-        }
-        if (options.descriptor_limit != 0) {
-            close_range(3, ~0U, 0);
-            rlimit limit{static_cast<rlim_t>(options.descriptor_limit), static_cast<rlim_t>(options.descriptor_limit)};
-            if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(126);
-        }
-        if (options.address_space_limit != 0) {
-            rlimit limit{options.address_space_limit, options.address_space_limit};
-            if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
-        }
-        if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
-        if (options.gid != -1 && (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(options.gid)) != 0))
-            _exit(126);
-        if (options.uid != -1 && setuid(static_cast<uid_t>(options.uid)) != 0) _exit(126);
-        signal(SIGPIPE, SIG_DFL);
-        for (int sig : options.ignored_signals) signal(sig, SIG_IGN);
-        execve(program.c_str(), argv.data(), envp.data());
-        _exit(127);
-    }
+    if (pid == 0) become(program, argv.data(), envp.data(), options, in_pipe, out_pipe, err_pipe);
     close(in_pipe[0]);
     close(out_pipe[1]);
     close(err_pipe[1]);
-
-    // Feed standard input and drain both outputs together, so that no side
-    // blocks on a full pipe.
-    std::size_t written = 0;
-    int in_fd = in_pipe[1];
-    if (options.input.empty()) {
-        close(in_fd);
-        in_fd = -1;
-    } else {
-        fcntl(in_fd, F_SETFL, O_NONBLOCK);
+    if (pid < 0) {
+        ADD_FAILURE() << "fork: " << std::strerror(errno);
+        for (int fd : {in_pipe[1], out_pipe[0], err_pipe[0]}) close(fd);
+        return started;
     }
-    bool out_open = true, err_open = true;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeout_seconds);
-    bool killed = false;
-    while (out_open || err_open) {
+    // Set on both sides, so that a signal to the group cannot come before it exists.
+    if (options.own_group) setpgid(pid, pid);
+    started.pid = pid;
+    started.group = options.own_group;
+    started.input = in_pipe[1];
+    // What goes to a file (or, merged, with the output) comes through no
+    // pipe: this side has nothing to read there.
+    started.output = out_pipe[0];
+    started.error = err_pipe[0];
+    if (!options.output_path.empty()) {
+        close(started.output);
+        started.output = -1;
+    }
+    if (!options.error_path.empty() || options.merge_error) {
+        close(started.error);
+        started.error = -1;
+    }
+    return started;
+}
+
+namespace {
+
+using Deadline = std::chrono::steady_clock::time_point;
+
+int milliseconds_to(Deadline deadline) {
+    return static_cast<int>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count());
+}
+
+void kill_started(const Started& started) { kill(started.group ? -started.pid : started.pid, SIGKILL); }
+
+// Feeds input and drains both outputs together, so that no side blocks on
+// a full pipe, until both outputs have ended. False when the deadline came
+// first (the program is killed).
+bool collect(Started& started, const std::string& input, Deadline deadline, RunResult& result) {
+    std::size_t written = 0;
+    if (input.empty() && started.input >= 0) {
+        close(started.input);
+        started.input = -1;
+    } else if (started.input >= 0) {
+        fcntl(started.input, F_SETFL, O_NONBLOCK);
+    }
+    while (started.output >= 0 || started.error >= 0) {
         pollfd fds[3];
         int n = 0;
         int out_index = -1, err_index = -1, in_index = -1;
-        if (out_open) { out_index = n; fds[n++] = {out_pipe[0], POLLIN, 0}; }
-        if (err_open) { err_index = n; fds[n++] = {err_pipe[0], POLLIN, 0}; }
-        if (in_fd >= 0) { in_index = n; fds[n++] = {in_fd, POLLOUT, 0}; }
-        int remaining = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                             deadline - std::chrono::steady_clock::now()).count());
+        if (started.output >= 0) { out_index = n; fds[n++] = {started.output, POLLIN, 0}; }
+        if (started.error >= 0) { err_index = n; fds[n++] = {started.error, POLLIN, 0}; }
+        if (started.input >= 0) { in_index = n; fds[n++] = {started.input, POLLOUT, 0}; }
+        int remaining = milliseconds_to(deadline);
         if (remaining <= 0) {
-            kill(pid, SIGKILL);
-            killed = true;
-            break;
+            kill_started(started);
+            return false;
         }
         int ready = poll(fds, n, remaining);
         if (ready < 0 && errno == EINTR) continue;
         char buffer[65536];
-        auto drain = [&](int index, int fd, std::string& into, bool& open) {
+        auto drain = [&](int index, int& fd, std::string& into) {
             if (index < 0 || !(fds[index].revents & (POLLIN | POLLHUP | POLLERR))) return;
             ssize_t got = read(fd, buffer, sizeof buffer);
-            if (got > 0) into.append(buffer, static_cast<std::size_t>(got));
-            else if (got == 0 || errno != EINTR) open = false;
+            if (got > 0) {
+                into.append(buffer, static_cast<std::size_t>(got));
+            } else if (got == 0 || errno != EINTR) {
+                close(fd);
+                fd = -1;
+            }
         };
-        drain(out_index, out_pipe[0], result.out, out_open);
-        drain(err_index, err_pipe[0], result.err, err_open);
+        drain(out_index, started.output, result.out);
+        drain(err_index, started.error, result.err);
         if (in_index >= 0 && (fds[in_index].revents & (POLLOUT | POLLERR | POLLHUP))) {
-            ssize_t put = write(in_fd, options.input.data() + written, options.input.size() - written);
+            ssize_t put = write(started.input, input.data() + written, input.size() - written);
             if (put > 0) written += static_cast<std::size_t>(put);
-            if (put < 0 && errno != EAGAIN && errno != EINTR) written = options.input.size();
-            if (written >= options.input.size()) {
-                close(in_fd);
-                in_fd = -1;
+            if (put < 0 && errno != EAGAIN && errno != EINTR) written = input.size();
+            if (written >= input.size()) {
+                close(started.input);
+                started.input = -1;
             }
         }
     }
-    if (in_fd >= 0) close(in_fd);
-    close(out_pipe[0]);
-    close(err_pipe[0]);
+    return true;
+}
+
+// Waits for the program's end, which may come after its outputs closed
+// (or when they are files): looks soon, then less often. Its wait status;
+// the program is killed when the deadline comes first (timed_out).
+int wait_for_end(const Started& started, Deadline deadline, bool& timed_out) {
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    for (useconds_t pause = 50; !timed_out; pause = std::min<useconds_t>(pause * 2, 10000)) {
+        pid_t got = waitpid(started.pid, &status, WNOHANG);
+        if (got == started.pid || (got < 0 && errno != EINTR)) return status;
+        if (milliseconds_to(deadline) > 0) {
+            usleep(pause);
+            continue;
+        }
+        kill_started(started);
+        timed_out = true;
     }
-    if (killed) ADD_FAILURE() << program << " timed out";
+    while (waitpid(started.pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return status;
+}
+
+}  // namespace
+
+RunResult finish(Started& started, const RunOptions& options) {
+    RunResult result;
+    if (started.pid < 0) return result;
+    Deadline deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeout_seconds);
+    bool timed_out = !collect(started, options.input, deadline, result);
+    for (int* fd : {&started.input, &started.output, &started.error}) {
+        if (*fd >= 0) close(*fd);
+        *fd = -1;
+    }
+    int status = wait_for_end(started, deadline, timed_out);
+    started.pid = -1;
+    if (timed_out) ADD_FAILURE() << started.program << " timed out";
     if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
     else if (WIFSIGNALED(status)) result.status = 128 + WTERMSIG(status);
     return result;
+}
+
+RunResult run(const std::string& given_program, const std::vector<std::string>& args,
+              const RunOptions& options, const std::string& argv0) {
+    std::optional<ReachableCopy> copy;
+    if (options.uid != -1) copy.emplace(given_program);
+    const std::string& program = copy && !copy->path().empty() ? copy->path() : given_program;
+    Started started = start(program, args, options, argv0);
+    return finish(started, options);
 }
 
 RunResult run_short_of_memory(const std::string& program, const std::vector<std::string>& args,
@@ -353,50 +447,15 @@ std::vector<std::string> TempDir::files() const {
 
 GroupRun::GroupRun(const std::string& program, const std::vector<std::string>& args, const RunOptions& options,
                    const std::string& argv0)
-    : timeout_seconds_(options.timeout_seconds) {
-    const std::string out = files_.file("out"), err = files_.file("err");
-    std::vector<std::string> argv{argv0.empty() ? program : argv0};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<std::string> env = options.env;
-    pid_ = fork();
-    if (pid_ < 0) {
-        ADD_FAILURE() << "fork: " << std::strerror(errno);
-        return;
-    }
-    if (pid_ == 0) {
-        setpgid(0, 0);
-        // A signal that dumps core (SIGQUIT) leaves no core file behind.
-        rlimit no_core{0, 0};
-        setrlimit(RLIMIT_CORE, &no_core);
-        for (int sig : options.ignored_signals) signal(sig, SIG_IGN);
-        int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (o < 0 || e < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0) _exit(126);
-        if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
-        std::vector<char*> a, v;
-        for (auto& s : argv) a.push_back(s.data());
-        for (auto& s : env) v.push_back(s.data());
-        a.push_back(nullptr);
-        v.push_back(nullptr);
-        execve(program.c_str(), a.data(), v.data());
-        _exit(127);
-    }
-    setpgid(pid_, pid_);
+    : options_(options) {
+    options_.input.clear();
+    options_.output_path = files_.file("out");
+    options_.error_path = files_.file("err");
+    options_.merge_error = false;
+    options_.own_group = true;
+    started_ = start(program, args, options_, argv0);
 }
 
-int GroupRun::finish() {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds_);
-    int status = 0;
-    while (waitpid(pid_, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(-pid_, SIGKILL);
-            waitpid(pid_, &status, 0);
-            ADD_FAILURE() << "the program did not end";
-            return -1;
-        }
-        usleep(10000);
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
+int GroupRun::finish() { return testing_support::finish(started_, options_).status; }
 
 }  // namespace testing_support

@@ -35,12 +35,38 @@ struct RunOptions {
     std::size_t address_space_limit = 0;    // bytes; 0: no limit
     int descriptor_limit = 0;               // open descriptors; 0: no limit (and 0, 1, 2 the only ones)
     std::vector<int> ignored_signals;       // inherited as ignored, as from a shell's background job
+    std::string error_path;                 // standard error to this file instead (err stays empty)
+    bool own_group = false;                 // in a process group of its own, as a shell's job control
+                                            // starts it, and with no core file on a crash
 };
 
 // Runs program (a path) with argv[0] = argv0 (or the program path when empty)
-// and the given arguments; collects both outputs and the status.
+// and the given arguments; collects both outputs and the status: start, then
+// finish.
 RunResult run(const std::string& program, const std::vector<std::string>& args,
               const RunOptions& options = {}, const std::string& argv0 = "");
+
+// A program that start has started, for finish to wait for.
+struct Started {
+    int pid = -1;     // -1 when it could not be started (the test has failed)
+    int input = -1;   // this side of the pipe to its standard input, or -1
+    int output = -1;  // this side of the pipe from its standard output, or -1 (a file)
+    int error = -1;   // this side of the pipe from its standard error, or -1 (a file)
+    bool group = false;  // it leads a process group of its own
+    std::string program;
+};
+
+// Starts program as run does, every option but the user's (uid and gid
+// need a copy of the program that run makes) and the input, which finish
+// feeds.
+Started start(const std::string& program, const std::vector<std::string>& args, const RunOptions& options,
+              const std::string& argv0 = "");
+
+// Feeds options.input to a started program, collects what it writes through
+// its pipes, and waits for its end (status: exit status, or 128 + signal
+// number); after options.timeout_seconds it is killed, its whole group when
+// it leads one, and the test fails.
+RunResult finish(Started& started, const RunOptions& options);
 
 // The run of program under the largest address-space limit (to a page) at
 // which it no longer ends with success_status: where memory first runs out.
@@ -89,24 +115,23 @@ private:
 // terminal, it and its children together. Its outputs go to files.
 class GroupRun {
 public:
-    // Starts program as run() does (argv0, options.cwd, options.env and
-    // options.ignored_signals; no input), with no core file on a crash.
+    // Starts program as start() does, options.own_group set, no input.
     GroupRun(const std::string& program, const std::vector<std::string>& args, const RunOptions& options,
              const std::string& argv0 = "");
     GroupRun(const GroupRun&) = delete;
     GroupRun& operator=(const GroupRun&) = delete;
 
-    int pid() const { return pid_; }
-    // Waits for the end: the exit status, or 128 + signal number; after
-    // options.timeout_seconds the group is killed and the test fails.
+    int pid() const { return started_.pid; }
+    // Waits for the end as finish() does: the exit status, or 128 + signal
+    // number.
     int finish();
     std::string out() const { return files_.read("out"); }
     std::string err() const { return files_.read("err"); }
 
 private:
     TempDir files_;
-    int pid_ = -1;
-    int timeout_seconds_;
+    RunOptions options_;
+    Started started_;
 };
 
 // A minimal environment: PATH of the system, HOME, LANG=C.
