@@ -200,35 +200,12 @@ struct Listed {
 };
 
 // The indexes of the names in byte order: a stable counting sort by each
-// byte from the last to the first. A byte that all names share changes no
-// order and is passed over: most names of a directory are alike in most
-// places.
+// byte from the last to the first, no comparison to guess wrong.
 std::vector<std::uint32_t> byte_order(const std::vector<Listed>& listed) {
     std::size_t n = listed.size();
     std::vector<std::uint32_t> order(n), sorted(n);
     for (std::size_t i = 0; i < n; ++i) order[i] = static_cast<std::uint32_t>(i);
-    // The bits set in every name and in some name, a word at a time.
-    constexpr std::size_t width = sizeof Listed::name;
-    static_assert(width == 12);
-    std::uint64_t all_head = ~std::uint64_t{0}, any_head = 0;
-    std::uint32_t all_tail = ~std::uint32_t{0}, any_tail = 0;
-    for (const Listed& l : listed) {
-        std::uint64_t head;
-        std::uint32_t tail;
-        std::memcpy(&head, l.name, 8);
-        std::memcpy(&tail, l.name + 8, 4);
-        all_head &= head;
-        any_head |= head;
-        all_tail &= tail;
-        any_tail |= tail;
-    }
-    unsigned char all[width], any[width];
-    std::memcpy(all, &all_head, 8);
-    std::memcpy(all + 8, &all_tail, 4);
-    std::memcpy(any, &any_head, 8);
-    std::memcpy(any + 8, &any_tail, 4);
-    for (std::size_t place = width; place-- > 0;) {
-        if (all[place] == any[place]) continue;
+    for (std::size_t place = sizeof Listed::name; place-- > 0;) {
         auto byte = [&](std::uint32_t i) { return static_cast<unsigned char>(listed[i].name[place]); };
         std::array<std::uint32_t, 256> count{};
         for (std::uint32_t i = 0; i < n; ++i) ++count[byte(i)];
