@@ -34,6 +34,7 @@ std::uint16_t item_index[INDEX_SLOTS];  // 1 + the arena index, 0 when free
 // Long dependency lists of arena items: which items such a list holds (a
 // bit each) and where it ends, so that adding one is no walk of the list.
 // Short lists are walked; they would only spread writes over more pages.
+// layered graph 30 x 30: 4.50 -> 4.18 ms, null build 400: 2.67 -> 2.54 ms, against walking every list.
 constexpr int LONG_LIST = 8;
 struct LongList {
     std::uint64_t bits[ITEM_TABLE_SIZE / 64];

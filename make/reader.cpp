@@ -162,6 +162,7 @@ bool may_hold_special(std::uint64_t word) {
 // storing them one at a time through next_char would do, a run at a time,
 // passed over eight bytes at a time where none can be special (rule lines
 // run to hundreds of bytes).
+// null build 400 (a rule line of 400 names): 2.52 -> 2.45 ms, against a byte at a time.
 void store_plain_bytes() {
     if (pushed != NOTHING_PUSHED || window == window_end) {
         return;
