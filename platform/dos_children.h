@@ -44,6 +44,7 @@ public:
 
     // Creates the file: true, or false with errno set (nothing held then).
     bool open();
+    // True from a successful open until close.
     bool is_open() const { return read_ >= 0; }
     // The handle to give programs as their output or error (appending), or
     // -1 once end_writing has been called.
