@@ -40,13 +40,12 @@ SplitPath split_posix_path(const std::string& path) {
     return {path.substr(0, slash), path.substr(slash + 1)};
 }
 
-// One directory's names: every name, for exact matches, and for each DOS
-// form the first name of that form in byte order among the names with a
-// DOS shape. Kept between calls so that a program asking for many missing
-// names (make over hundreds of files) reads a directory once, not once per
-// name. The names sit in one buffer and two open-addressed tables hold their
-// offsets: a directory of a thousand names costs a few allocations, not
-// thousands.
+// One directory's names with a DOS shape, and for each DOS form the first
+// of them in byte order. Kept between calls so that a program asking for
+// many missing names (make over hundreds of files) reads a directory once,
+// not once per name. The names sit in one buffer and the form table holds
+// their offsets: a directory of a thousand names costs a few allocations,
+// not thousands.
 class DirectoryIndex {
 public:
     dev_t device = 0;
@@ -54,33 +53,26 @@ public:
     timespec mtime{};
     bool trusted = false;
     std::uint64_t stretch = 0;  // the DosNoWritesStretch it was read in, or 0
-    std::uint64_t seen_current = 0;  // the DosNoWritesStretch it was last found trusted and current in, or 0
 
     void start() {
         names_.clear();
         offsets_.clear();
     }
+    // Takes in a name of the directory; one without a DOS shape is found by
+    // its exact bytes alone, never through the index.
     void add(std::string_view name) {
+        if (!dos_has_shape(name)) return;
         offsets_.push_back(static_cast<std::uint32_t>(names_.size()));
         names_.append(name);
         names_ += '\0';
     }
-    // Builds the tables from the names added since start.
+    // Builds the form table from the names added since start.
     void finish() {
-        std::size_t size = 16;
-        while (size < offsets_.size() * 2) size *= 2;
-        exact_.assign(size, Slot{});
         forms_ = FormTable(offsets_.size());
         auto comes_first = [&](std::uint32_t a, std::uint32_t b) { return name_at(a) < name_at(b); };
-        for (std::uint32_t offset : offsets_) {
-            std::string_view name = name_at(offset);
-            *free_slot(exact_, hash(name), [](std::uint32_t) { return false; }) = {hash(name), offset + 1};
-            if (!dos_has_shape(name)) continue;  // found by its exact bytes alone
-            forms_.offer(*FormTable::key_of(name), offset, comes_first);
-        }
+        for (std::uint32_t offset : offsets_) forms_.offer(*FormTable::key_of(name_at(offset)), offset, comes_first);
         offsets_ = {};
     }
-    bool has(std::string_view name) const { return find(exact_, name, [](std::string_view n) { return n; }) != nullptr; }
     // The first name in byte order whose DOS form is the DOS form of name.
     std::optional<std::string_view> with_form_of(std::string_view name) const {
         std::optional<FormTable::Key> key = FormTable::key_of(name);
@@ -90,43 +82,10 @@ public:
     }
 
 private:
-    struct Slot {
-        std::uint32_t hash = 0;
-        std::uint32_t offset = 0;  // 1 + the name's offset in names_, 0 when free
-    };
-
-    static std::uint32_t hash(std::string_view text) {
-        std::uint32_t h = 2166136261u;
-        for (unsigned char c : text) h = (h ^ c) * 16777619u;
-        return h;
-    }
     std::string_view name_at(std::uint32_t offset) const { return std::string_view(names_.data() + offset); }
-
-    // The slot of the key's hash that is free or holds a name that same(offset) accepts.
-    template <typename Same>
-    Slot* free_slot(std::vector<Slot>& table, std::uint32_t h, Same same) {
-        std::size_t mask = table.size() - 1;
-        for (std::size_t i = h & mask;; i = (i + 1) & mask) {
-            Slot& slot = table[i];
-            if (slot.offset == 0 || (slot.hash == h && same(slot.offset - 1))) return &slot;
-        }
-    }
-    // The slot whose name, through key_of, equals key; null when there is none.
-    template <typename KeyOf>
-    const Slot* find(const std::vector<Slot>& table, std::string_view key, KeyOf key_of) const {
-        if (table.empty()) return nullptr;
-        std::uint32_t h = hash(key);
-        std::size_t mask = table.size() - 1;
-        for (std::size_t i = h & mask;; i = (i + 1) & mask) {
-            const Slot& slot = table[i];
-            if (slot.offset == 0) return nullptr;
-            if (slot.hash == h && key_of(name_at(slot.offset - 1)) == key) return &slot;
-        }
-    }
 
     std::string names_;
     std::vector<std::uint32_t> offsets_;
-    std::vector<Slot> exact_;
     FormTable forms_{0};
 };
 
@@ -154,19 +113,15 @@ bool trusted_and_current(const DirectoryIndex& index, const struct stat& st) {
     return index.trusted && unchanged(index, st);
 }
 
-// known: the directory's stat when the caller has it.
-const DirectoryIndex* directory_index(const std::string& directory, const struct stat* known = nullptr) {
+// The index of a directory as it stands: the one kept while it is trusted
+// and current, or, in a stretch without writes, while the directory's stat
+// stays as it was when it was read in the stretch; else read again.
+const DirectoryIndex* directory_index(const std::string& directory) {
     struct stat st;
-    if (known)
-        st = *known;
-    else if (stat(directory.c_str(), &st) != 0)
-        return nullptr;
+    if (stat(directory.c_str(), &st) != 0) return nullptr;
     if (!S_ISDIR(st.st_mode)) return nullptr;
     DirectoryIndex& index = index_cache[directory];
-    if (trusted_and_current(index, st)) {
-        index.seen_current = current_stretch;
-        return &index;
-    }
+    if (trusted_and_current(index, st)) return &index;
     if (current_stretch != 0 && index.stretch == current_stretch && unchanged(index, st)) return &index;
 
     timespec now{};
@@ -186,7 +141,6 @@ const DirectoryIndex* directory_index(const std::string& directory, const struct
     index.mtime = st.st_mtim;
     index.trusted = st.st_mtim.tv_sec + RACY_SECONDS < now.tv_sec;
     index.stretch = current_stretch;
-    index.seen_current = index.trusted ? current_stretch : 0;
     return &index;
 }
 
@@ -247,31 +201,6 @@ std::string_view last_component(std::string_view path) {
 std::optional<std::string> dos_posix_lookup(const std::string& path, bool by_form) {
     if (path.empty()) return std::nullopt;
     SplitPath split = split_posix_path(path);
-    // In a directory whose index was trusted, one look at the directory
-    // answers both the exact name and the DOS form while the index is
-    // current (a program search tries four names in each directory). In a
-    // stretch that changes nothing, the look already taken in it stands
-    // (the names of a makefile not found in the scan are looked up one by
-    // one).
-    struct stat dir_st;
-    bool dir_known = false;
-    if (!split.name.empty() && split.name != "." && split.name != "..") {
-        auto cached = index_cache.find(split.directory);
-        if (cached != index_cache.end() && cached->second.trusted) {
-            DirectoryIndex& index = cached->second;
-            bool current = current_stretch != 0 && index.seen_current == current_stretch;
-            if (!current && stat(split.directory.c_str(), &dir_st) == 0) {
-                dir_known = true;
-                current = S_ISDIR(dir_st.st_mode) && trusted_and_current(index, dir_st);
-                if (current) index.seen_current = current_stretch;
-            }
-            if (current) {
-                if (index.has(split.name)) return path;
-                if (!by_form) return std::nullopt;
-                return found_by_form(index, path, split);
-            }
-        }
-    }
     struct stat st;
     if (lstat(path.c_str(), &st) == 0) return path;
     if (split.name.empty()) {
@@ -280,7 +209,7 @@ std::optional<std::string> dos_posix_lookup(const std::string& path, bool by_for
         if (!directory || *directory == split.directory) return std::nullopt;
         return *directory + "/";
     }
-    const DirectoryIndex* index = directory_index(split.directory, dir_known ? &dir_st : nullptr);
+    const DirectoryIndex* index = directory_index(split.directory);
     if (!index) {
         // The directory may be there under another spelling of its DOS
         // form, as every component of a path is looked up.

@@ -39,10 +39,9 @@ bool dos_same_file_named(std::string_view source, std::string_view destination);
 // a makefile, one program search): while one lives, a directory that the
 // DOS view has read is not read again for lookups by DOS form as long as its
 // stat stays the same, even when it changed too recently for its index to be
-// trusted, and a directory whose trusted index was found current is not
-// looked at again at all. Lookups then answer as of that read or look, as
-// one look at the directory would. Outside such a stretch a directory
-// changed in the last two seconds is read again for each lookup by form.
+// trusted. Lookups by form then answer as of that read, as one look at the
+// directory would. Outside such a stretch a directory changed in the last
+// two seconds is read again for each lookup by form.
 // full build 400, its directory just changed (bench CASES=fresh400): 576 -> 305 ms.
 class DosNoWritesStretch {
 public:

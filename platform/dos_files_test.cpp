@@ -189,18 +189,20 @@ TEST(DosLookup, TrustedIndexAnswersAsTheDirectoryWould) {
     EXPECT_EQ(dos_lookup(d + "/title.bsv"), d + "/title.bsv");
 }
 
-// A stretch that changes nothing answers as of its first look at a trusted
-// directory; the next stretch, and every lookup outside one, looks again.
+// A stretch that changes nothing answers as of its read of a directory
+// changed just now, while the directory's stat stays as it was; every lookup
+// outside one reads such a directory again.
 TEST(DosLookup, InAStretchThatChangesNothingOneLookStands) {
     TempDir dir;
     dir.write("a.txt", "a");
-    dir.set_mtime(".", utc(2000, 1, 1, 0, 0, 0));
+    const std::time_t just_now = std::time(nullptr);
+    dir.set_mtime(".", just_now);  // too recent for the index to be trusted
     std::string d = dir.path();
-    EXPECT_EQ(dos_lookup(d + "/B.TXT"), std::nullopt);  // index built and trusted
     {
         DosNoWritesStretch stretch;
-        EXPECT_EQ(dos_lookup(d + "/A.TXT"), d + "/a.txt");
+        EXPECT_EQ(dos_lookup(d + "/A.TXT"), d + "/a.txt");  // read in the stretch
         dir.write("b.txt", "b");  // by someone else: the stretch itself changes nothing
+        dir.set_mtime(".", just_now);  // and the directory's stat as it was
         EXPECT_EQ(dos_lookup(d + "/B.TXT"), std::nullopt);
     }
     EXPECT_EQ(dos_lookup(d + "/B.TXT"), d + "/b.txt");
