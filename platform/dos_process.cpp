@@ -136,6 +136,7 @@ namespace {
 // posix_spawn resets every signal's action in the child, a hundred system
 // calls per command. The child needs no signal work of its own: execve gives
 // caught signals their default action and keeps ignored ones ignored.
+// full build of 400 commands: 595.9 -> 562.7 ms against posix_spawn (when it came; not measured again).
 int spawn(pid_t& pid, const char* file, char* const* argv, char* const* envp, const int handles[3]) {
     // The child shares memory until execve: it writes only this, and calls
     // only async-signal-safe functions.
