@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -180,6 +181,47 @@ TEST(DosSources, NoCopyLeftWhenASignalEndsTheRun) {
     }
 }
 
+// Outputs go where the DOS view says writing by their names goes: over
+// the entry of the same DOS name, in directories found by their DOS names,
+// but a name that could not be a DOS name only ever writes that name.
+TEST(DosNames, OutputsReplaceWhatTheirNamesFind) {
+    struct Case {
+        const char* what;
+        std::vector<File> files;
+        std::string tool;
+        std::vector<std::string> args;
+        std::string written;            // the object, compiled
+        std::string kept;               // a file that keeps its bytes, "old", if any
+        std::vector<std::string> left;  // the files of the project after the run
+    } cases[] = {
+        {"an object of the same DOS name is replaced", {{"MAIN.C", HELLO_DOS}, {"MAIN.OBJ", "old"}}, "tcc",
+         {"-c", "main.c"}, "MAIN.OBJ", "", {"MAIN.C", "MAIN.OBJ"}},
+        {"in a directory found by its DOS name", {{"MAIN.C", HELLO_DOS}, {"Obj/keep", "old"}}, "tcc",
+         {"-c", "-oOBJ\\main.obj", "main.c"}, "Obj/main.obj", "Obj/keep", {"MAIN.C", "Obj/keep", "Obj/main.obj"}},
+        {"a long name never writes its cut form", {{"MAIN.C", HELLO_DOS}, {"AVERYLON.O", "old"}}, "cc",
+         {"-c", "main.c", "-o", "averylongname.o"}, "averylongname.o", "AVERYLON.O",
+         {"AVERYLON.O", "MAIN.C", "averylongname.o"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Dos dos;
+        dos.add(c.files);
+        RunResult built = dos.tool(c.tool, c.args, {"DOSCC_NATIVE=1"});
+        EXPECT_EQ(built.err, "");
+        EXPECT_EQ(built.status, 0);
+        std::vector<std::string> left;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(dos.work().path()))
+            if (entry.is_regular_file()) left.push_back(entry.path().string().substr(dos.work().path().size() + 1));
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, c.left);
+        ASSERT_TRUE(dos.work().exists(c.written));
+        EXPECT_EQ(dos.work().read(c.written).substr(0, 4), "\x7f" "ELF");
+        if (!c.kept.empty()) {
+            EXPECT_EQ(dos.work().read(c.kept), "old");
+        }
+    }
+}
+
 // ---- make's built-in rules --------------------------------------------------
 
 TEST(MakeBuiltInRules, BuildWithDosbinOnPath) {
@@ -337,6 +379,18 @@ TEST(IntegerSizes, NativeWhenAskedOrWithoutThe32BitLibrary) {
     }
 }
 
+namespace {
+
+// The probes of the 32-bit library that a compiler logged in home's "log".
+std::size_t probes_logged(const TempDir& home) {
+    std::string text = home.exists("log") ? home.read("log") : "";
+    std::size_t n = 0;
+    for (std::size_t at = text.find("/probe.c"); at != std::string::npos; at = text.find("/probe.c", at + 1)) ++n;
+    return n;
+}
+
+}  // namespace
+
 // The probe runs once for a compiler; a compiler that has changed is asked
 // again, and a cached answer that no longer holds is found out by the
 // failure it brings.
@@ -350,12 +404,7 @@ TEST(IntegerSizes, TheProbeIsRememberedPerCompiler) {
                                          "if [ -e '" + refuse + "' ]; then for a; do [ \"$a\" = -m32 ] && exit 1; done; fi\n"
                                          "exec cc \"$@\"\n");
     const std::vector<std::string> env = {"CC=" + dos.home().file("logcc")};
-    auto probes = [&]() {
-        std::string text = dos.home().exists("log") ? dos.home().read("log") : "";
-        std::size_t n = 0;
-        for (std::size_t at = text.find("/probe.c"); at != std::string::npos; at = text.find("/probe.c", at + 1)) ++n;
-        return n;
-    };
+    auto probes = [&]() { return probes_logged(dos.home()); };
     ASSERT_EQ(dos.tool("tcc", {"sizes.c"}, env).status, 0);
     EXPECT_EQ(probes(), 1u);
     ASSERT_EQ(dos.tool("tcc", {"sizes.c"}, env).status, 0);
@@ -374,6 +423,84 @@ TEST(IntegerSizes, TheProbeIsRememberedPerCompiler) {
     EXPECT_EQ(r.err, "tcc: no 32-bit C library (install gcc-multilib); building a native 64-bit program\n");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(dos.program("sizes.exe").out, "8\n");
+    EXPECT_EQ(dos.temporary_files(), std::vector<std::string>{});
+}
+
+namespace {
+
+// A program in a process group of its own, as a shell with job
+// control starts each command line: a build of its own.
+RunResult build_alone(const Dos& dos, const std::string& program, const std::vector<std::string>& args,
+                      const std::vector<std::string>& env) {
+    RunOptions options;
+    options.cwd = dos.work().path();
+    options.env = dos.env(env);
+    options.timeout_seconds = 120;
+    GroupRun run(program, args, options);
+    RunResult r;
+    r.status = run.finish();
+    r.out = run.out();
+    r.err = run.err();
+    return r;
+}
+
+}  // namespace
+
+// Without the 32-bit libraries a build says so once, however many compiles
+// it has and however many run at once; the next build says it again. The no
+// is remembered, but installing the libraries is noticed by the next run.
+TEST(IntegerSizes, TheMissingLibraryIsSaidOnceABuild) {
+    if (!DOSCC_HAS_M32) GTEST_SKIP() << "this build has no 32-bit C library (gcc-multilib)";
+    Dos dos;
+    dos.add({{"main.c", "#include <stdio.h>\nint a(void);\nint b(void);\n"
+                        "int main(void) { printf(\"%d\\n\", (int)sizeof(long) + a() + b()); return 0; }\n"},
+             {"a.c", "int a(void) { return 0; }\n"},
+             {"b.c", "int b(void) { return 0; }\n"},
+             {"makefile", "prog.exe: main.o a.o b.o\n\tcc -o prog.exe main.o a.o b.o\n"}});
+    // A compiler whose 32-bit libraries, in lib32, come and go: it names
+    // them as cc does when asked, and rejects -m32 without them.
+    const std::string lib32 = dos.home().file("lib32");
+    const std::string log = dos.home().file("log");
+    dos.home().write_executable("mcc", "#!/bin/sh\necho \"$*\" >>'" + log + "'\n"
+                                       "for a; do case $a in -print-file-name=*) n=${a#*=}\n"
+                                       "  if [ -e '" + lib32 + "'/$n ]; then echo '" + lib32 + "'/$n; else echo $n; fi; exit 0;; esac; done\n"
+                                       "if [ ! -e '" + lib32 + "/libc.so' ]; then for a; do [ \"$a\" = -m32 ] && exit 1; done; fi\n"
+                                       "exec cc \"$@\"\n");
+    const std::vector<std::string> env = {"CC=" + dos.home().file("mcc")};
+    auto probes = [&]() { return probes_logged(dos.home()); };
+    const std::string said = "cc: no 32-bit C library (install gcc-multilib); building a native 64-bit program\n";
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::string err;
+        std::size_t probes;  // so far
+        std::string out;     // of the program built: sizeof(long)
+    } cases[] = {
+        {"four compiles at once: one probe, one message", {"-j4"}, said, 1, "8\n"},
+        {"the next build: the no remembered, said again", {"-a"}, said, 1, "8\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunResult built = build_alone(dos, DOSBIN + "/make", c.args, env);
+        EXPECT_EQ(built.err, c.err);
+        EXPECT_EQ(built.status, 0) << built.out;
+        EXPECT_EQ(probes(), c.probes);
+        EXPECT_EQ(dos.program("prog.exe").out, c.out);
+    }
+
+    // A script that runs make twice is one build.
+    RunResult twice = build_alone(dos, "/bin/sh", {"-c", "make -a && make -a"}, env);
+    EXPECT_EQ(twice.err, said);
+    EXPECT_EQ(twice.status, 0);
+
+    // gcc-multilib installed: the next run finds it out, and builds 32-bit
+    // programs.
+    dos.home().write("lib32/libc.so", "");
+    RunResult built = build_alone(dos, DOSBIN + "/make", {"-a"}, env);
+    EXPECT_EQ(built.err, "");
+    EXPECT_EQ(built.status, 0);
+    EXPECT_EQ(probes(), 2u);
+    EXPECT_EQ(dos.program("prog.exe").out, "4\n");
     EXPECT_EQ(dos.temporary_files(), std::vector<std::string>{});
 }
 

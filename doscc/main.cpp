@@ -83,8 +83,7 @@ int main(int argc, char** argv) {
         toolchain.cc = *cc;
         if (!wants("DOSCC_NATIVE")) {
             toolchain.m32 = can_build_32_bit(toolchain, false, why);
-            if (!toolchain.m32)
-                std::fprintf(stderr, "%s: %s; building a native 64-bit program\n", tool.c_str(), why.c_str());
+            if (!toolchain.m32) say_native(tool, why);
         }
     }
     if (needs_ar) {

@@ -70,7 +70,7 @@ std::vector<std::string> split_list(std::string_view list, char separator) {
     return elements;
 }
 
-std::vector<std::string> split_words(std::string_view text) {
+std::vector<std::string> split_at_white_space(std::string_view text) {
     std::vector<std::string> words;
     std::size_t i = 0;
     auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };

@@ -44,4 +44,4 @@ std::string lower_case(std::string_view text);
 std::vector<std::string> split_list(std::string_view list, char separator = ';');
 
 // The words of a text, split at blanks, tabs and line ends.
-std::vector<std::string> split_words(std::string_view text);
+std::vector<std::string> split_at_white_space(std::string_view text);

@@ -37,8 +37,10 @@ public:
     // The POSIX path of the entry a DOS path names (case, 8.3, '\', drives),
     // or nullopt when there is none.
     virtual std::optional<std::string> find(std::string_view dos_path) const = 0;
-    // The POSIX path to write a DOS path at: the entry find gives, else the
-    // name as written, drive mapped and '\' turned into '/'.
+    // The POSIX path to write a DOS path at: the entry find gives (for a
+    // last component that could not be a DOS name, only the entry of exactly
+    // that name), else the name as written in the directory find gives,
+    // drive mapped and '\' turned into '/'.
     virtual std::string create_path(std::string_view dos_path) const = 0;
     // The DOS paths of the files a pattern with wildcards matches, in byte
     // order of their names, the pattern's directory as written in front.

@@ -59,7 +59,7 @@ MemoryFiles memory(const Case& c) {
 void check(const Case& c) {
     SCOPED_TRACE(std::string(c.what) + ": " + c.line);
     MemoryFiles files = memory(c);
-    Plan plan = plan_command(c.tool, split_words(c.line), files);
+    Plan plan = plan_command(c.tool, split_at_white_space(c.line), files);
     std::vector<std::string> steps;
     for (const Step& step : plan.steps) steps.push_back(shown(step));
     EXPECT_EQ(steps, c.steps);

@@ -52,7 +52,7 @@ std::vector<std::string> with_responses(const std::vector<std::string>& words, c
         }
         std::optional<std::string> text = response_text(word, files, r, depth);
         if (!text) break;
-        std::vector<std::string> inner = with_responses(split_words(*text), files, r, depth + 1);
+        std::vector<std::string> inner = with_responses(split_at_white_space(*text), files, r, depth + 1);
         result.insert(result.end(), inner.begin(), inner.end());
     }
     return result;
@@ -92,12 +92,12 @@ std::string joined(const std::vector<std::string>& words) {
 
 std::vector<std::string> config_words(const Files& files, std::string_view name) {
     std::optional<std::string> bytes = files.read(name);
-    return bytes ? split_words(dos_text(*bytes)) : std::vector<std::string>{};
+    return bytes ? split_at_white_space(dos_text(*bytes)) : std::vector<std::string>{};
 }
 
 std::vector<std::string> variable_words(const Files& files, std::string_view name) {
     std::optional<std::string> value = files.variable(name);
-    return value ? split_words(*value) : std::vector<std::string>{};
+    return value ? split_at_white_space(*value) : std::vector<std::string>{};
 }
 
 std::vector<std::string> concatenated(std::vector<std::string> a, const std::vector<std::string>& b) {

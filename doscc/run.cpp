@@ -107,7 +107,7 @@ int run_plan(const Plan& plan, Toolchain& toolchain, const std::string& tool) {
             checked_again = true;
             std::string why;
             if (!can_build_32_bit(toolchain, true, why)) {
-                std::fprintf(stderr, "%s: %s; building a native 64-bit program\n", tool.c_str(), why.c_str());
+                say_native(tool, why);
                 toolchain.m32 = false;
                 word = run_step(step, toolchain, tool);
             }

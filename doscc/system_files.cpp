@@ -4,29 +4,9 @@
 #include "doscc/names.h"
 #include "platform/dos.h"
 
-std::optional<std::string> SystemFiles::find(std::string_view dos_path) const {
-    if (std::optional<std::string> found = dos_lookup(dos_path)) return found;
-    // Each directory of the path by its DOS form too: "SUB\FILE.H" finds
-    // sub/file.h, as DOS found it.
-    std::string path = dos_posix_path(dos_path);
-    std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos || slash == 0) return std::nullopt;
-    std::string dir = path.substr(0, slash);
-    std::optional<std::string> found_dir = dos_lookup(dir);
-    if (!found_dir) found_dir = find(dir);
-    if (!found_dir || *found_dir == dir) return std::nullopt;
-    return dos_lookup(*found_dir + path.substr(slash));
-}
+std::optional<std::string> SystemFiles::find(std::string_view dos_path) const { return dos_lookup(dos_path); }
 
-std::string SystemFiles::create_path(std::string_view dos_path) const {
-    if (std::optional<std::string> found = find(dos_path)) return *found;
-    std::string path = dos_posix_path(dos_path);
-    std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos || slash == 0) return path;
-    // A new file in a directory that the DOS view finds under another case.
-    if (std::optional<std::string> dir = find(path.substr(0, slash))) return *dir + path.substr(slash);
-    return path;
-}
+std::string SystemFiles::create_path(std::string_view dos_path) const { return dos_create_path(dos_path); }
 
 std::vector<std::string> SystemFiles::expand(std::string_view dos_pattern) const {
     std::vector<std::string> names;

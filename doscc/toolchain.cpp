@@ -1,10 +1,14 @@
 #include "doscc/toolchain.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <memory>
 
 #include "doscc/names.h"
 #include "platform/dos.h"
+#include "platform/file_lock.h"
 #include "platform/output_file.h"
+#include "platform/process_group.h"
 #include "platform/temporary.h"
 
 std::vector<std::string> compile_switches(const Toolchain& t) {
@@ -78,7 +82,7 @@ std::vector<std::string> path_elements() {
 std::optional<Program> find_program(const char* variable, const char* default_name, std::string& why) {
     Program program;
     std::optional<std::string> value = dos_getenv(variable);
-    if (value) program.words = split_words(*value);
+    if (value) program.words = split_at_white_space(*value);
     if (program.words.empty()) program.words = {default_name};
     const std::string& name = program.words[0];
     const std::string own = dos_own_executable();
@@ -96,7 +100,7 @@ std::optional<Program> find_program(const char* variable, const char* default_na
         }
     }
     if (program.path.empty()) {
-        bool set = value && !split_words(*value).empty();
+        bool set = value && !split_at_white_space(*value).empty();
         why = set ? std::string(variable) + "=" + *value + ": no such program"
                   : "no " + std::string(default_name) + " on PATH";
         if (set && name.find('/') != std::string::npos && same_file(name, own))
@@ -141,7 +145,7 @@ std::string stamp_text(const std::string& path) {
     return std::to_string(s->device) + ":" + std::to_string(s->inode) + ":" + std::to_string(s->time);
 }
 
-// What the answer holds for: the compiler as called, its file, and doscc's
+// What a yes holds for: the compiler as called, its file, and doscc's
 // 32-bit library.
 std::string cache_key(const Toolchain& t, const std::string& library) {
     std::string key;
@@ -168,33 +172,80 @@ std::vector<std::string> cache_lines(const std::string& file) {
     return lines;
 }
 
+bool holds(const std::vector<std::string>& lines, const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
 // As many compilers as anyone switches between.
 constexpr std::size_t CACHE_LINES = 32;
+
+// The directories of a file, as far as they are missing.
+void make_directories(const std::string& file) {
+    for (std::size_t slash = file.find('/', 1); slash != std::string::npos; slash = file.find('/', slash + 1))
+        dos_make_directory(file.substr(0, slash));
+}
 
 void write_cache(const std::string& file, std::vector<std::string> lines) {
     if (file.empty()) return;
     if (lines.size() > CACHE_LINES) lines.erase(lines.begin(), lines.end() - CACHE_LINES);
-    // The directories, as far as they are missing.
-    for (std::size_t slash = file.find('/', 1); slash != std::string::npos; slash = file.find('/', slash + 1))
-        dos_make_directory(file.substr(0, slash));
+    make_directories(file);
     OutputFile out(file);
     if (!out.is_open()) return;
     for (const std::string& line : lines) out.write(line + "\n");
     out.commit();
 }
 
-int run_quietly(const std::string& path, const std::vector<std::string>& argv, const std::vector<std::string>& env) {
+// Where a spool's text goes while run_quietly copies it out.
+std::string* collected = nullptr;
+
+bool collect(std::string_view bytes) {
+    *collected += bytes;
+    return true;
+}
+
+// Runs a program with nothing for its input and error; what it writes on
+// its output goes to output when that is given. Its return word, or -1.
+int run_quietly(const std::string& path, const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                std::string* output = nullptr) {
+    DosSpool spool;
+    if (output && !spool.open()) return -1;
     int nul_in = dos_open_device(DEVICE_NUL, false);
     int nul_out = dos_open_device(DEVICE_NUL, true);
-    DosChildHandles handles{nul_in, nul_out, nul_out};
+    DosChildHandles handles{nul_in, output ? spool.write_handle() : nul_out, nul_out};
     int id = dos_start(path, argv, env, handles);
     dos_close(nul_in);
     dos_close(nul_out);
     if (id < 0) return -1;
     DosEnded ended;
-    while (dos_wait_any(ended))
-        if (ended.id == id) return ended.return_word;
+    while (dos_wait_any(ended)) {
+        if (ended.id != id) continue;
+        if (output) {
+            spool.end_writing();
+            collected = output;
+            spool.copy_new(collect);
+            collected = nullptr;
+        }
+        return ended.return_word;
+    }
     return -1;
+}
+
+// What a no holds for, besides the compiler and doscc's library: the
+// 32-bit C library and the compiler's own 32-bit library, as the compiler
+// finds them (their paths and times, or their bare names while it finds
+// none), so that installing them is noticed by the next run.
+std::string missing_key(const Toolchain& t, const std::string& library) {
+    std::string key = cache_key(t, library);
+    for (const char* file : {"libc.so", "libgcc.a"}) {
+        std::vector<std::string> argv = t.cc.words;
+        argv.push_back("-m32");
+        argv.push_back(std::string("-print-file-name=") + file);
+        std::string found;
+        run_quietly(t.cc.path, argv, t.environment, &found);
+        while (!found.empty() && (found.back() == '\n' || found.back() == '\r')) found.pop_back();
+        key += " | " + found + " " + (found.starts_with('/') ? stamp_text(found) : "-");
+    }
+    return key;
 }
 
 const char PROBE_SOURCE[] =
@@ -216,6 +267,8 @@ bool probe(const Toolchain& t, const std::string& library) {
     return run_quietly(t.cc.path, argv, t.environment) == 0 && run_quietly(program, {program}, t.environment) == 0;
 }
 
+const char NO_LIBRARY[] = "no 32-bit C library (install gcc-multilib)";
+
 }  // namespace
 
 bool can_build_32_bit(const Toolchain& t, bool fresh, std::string& why) {
@@ -225,21 +278,58 @@ bool can_build_32_bit(const Toolchain& t, bool fresh, std::string& why) {
         return false;
     }
     const std::string file = cache_file();
-    const std::string key = cache_key(t, library);
-    std::vector<std::string> lines = cache_lines(file);
-    auto known = std::find(lines.begin(), lines.end(), key);
-    if (!fresh && known != lines.end()) return true;
-    if (probe(t, library)) {
-        if (known == lines.end()) {
-            lines.push_back(key);
-            write_cache(file, lines);
-        }
-        return true;
+    const std::vector<std::string> remembered = cache_lines(file);
+    const std::string yes = "yes\t" + cache_key(t, library);
+    if (!fresh && holds(remembered, yes)) return true;
+    const std::string no = "no\t" + missing_key(t, library);
+    if (!fresh && holds(remembered, no)) {
+        why = NO_LIBRARY;
+        return false;
     }
-    if (known != lines.end()) {
-        lines.erase(known);
+    // One probe for the compiles that start together (make -j): the others
+    // wait, then find its answer.
+    make_directories(file);
+    std::unique_ptr<FileLock> lock = file.empty() ? nullptr : std::make_unique<FileLock>(file + ".lock");
+    std::vector<std::string> lines = cache_lines(file);
+    // A no that another run has just found holds even when the yes is
+    // doubted.
+    bool found;
+    if (holds(lines, no))
+        found = false;
+    else if (!fresh && holds(lines, yes))
+        found = true;
+    else
+        found = probe(t, library);
+    if (!holds(lines, found ? yes : no)) {
+        std::erase(lines, found ? no : yes);
+        lines.push_back(found ? yes : no);
         write_cache(file, lines);
     }
-    why = "no 32-bit C library (install gcc-multilib)";
-    return false;
+    if (!found) why = NO_LIBRARY;
+    return found;
+}
+
+bool first_time_in_build(const std::string& what) {
+    const std::string file = cache_file();
+    std::optional<std::string> group = dos_process_group();
+    if (file.empty() || !group) return true;
+    const std::string told = "told\t" + *group + "\t" + what;
+    make_directories(file);
+    FileLock lock(file + ".lock");
+    std::vector<std::string> lines = cache_lines(file);
+    if (holds(lines, told)) return false;
+    // The builds of a few shells at once; older ones are gone.
+    constexpr std::size_t BUILDS_KEPT = 4;
+    std::size_t kept = 0;
+    for (auto line = lines.rbegin(); line != lines.rend(); ++line)
+        if (line->starts_with("told\t") && line->ends_with("\t" + what) && ++kept >= BUILDS_KEPT) line->clear();
+    std::erase(lines, std::string());
+    lines.push_back(told);
+    write_cache(file, lines);
+    return true;
+}
+
+void say_native(const std::string& tool, const std::string& why) {
+    if (first_time_in_build(why))
+        std::fprintf(stderr, "%s: %s; building a native 64-bit program\n", tool.c_str(), why.c_str());
 }

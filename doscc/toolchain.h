@@ -46,9 +46,20 @@ std::optional<Program> find_program(const char* variable, const char* default_na
 // a compiler driver (distcc cc) finds the system's cc, not doscc.
 std::vector<std::string> tool_environment();
 
-// Whether cc builds and runs 32-bit programs with doscc's 32-bit library:
-// remembered in the cache (XDG_CACHE_HOME or ~/.cache, dostools/) once a
-// probe has shown it, for that compiler file. fresh: probe again and
-// forget what was remembered when the probe fails. why tells what is
+// Whether cc builds and runs 32-bit programs with doscc's 32-bit library,
+// found out by building and running a small one, once: the answer is
+// remembered in the cache (XDG_CACHE_HOME or ~/.cache, dostools/). A yes
+// holds for that compiler file and library; a no also for the 32-bit
+// libraries as the compiler finds them, so that installing gcc-multilib is
+// noticed by the next run. fresh: doubt a remembered yes. why tells what is
 // missing when the answer is no.
 bool can_build_32_bit(const Toolchain& t, bool fresh, std::string& why);
+
+// True the first time in this build (dos_process_group) that what is to be
+// said, false after that; true every time where builds cannot be told
+// apart, or there is no cache to remember it in.
+bool first_time_in_build(const std::string& what);
+
+// Says on standard error, once in a build, that tool builds a native
+// program, and why.
+void say_native(const std::string& tool, const std::string& why);

@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string_view text = zero == std::string_view::npos ? std::string_view() : bytes.substr(zero + 1);
     const Tool tool = TOOLS[data[0] % (sizeof TOOLS / sizeof TOOLS[0])];
 
-    std::vector<std::string> words = split_words(line);
+    std::vector<std::string> words = split_at_white_space(line);
     MemoryFiles files = files_for(words, text);
     Plan plan = plan_command(tool, words, files);
     if (plan.refusal) require(plan.steps.empty());

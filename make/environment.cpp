@@ -97,14 +97,6 @@ char* const* child_environment_entries()
     return child_entries.data();
 }
 
-std::vector<std::string> child_environment()
-{
-    std::vector<std::string> env;
-    for (char* const* entry = child_environment_entries(); entry && *entry; ++entry)
-        env.emplace_back(*entry);
-    return env;
-}
-
 char* const* child_environment_for(const char* line)
 {
     static std::string entry;

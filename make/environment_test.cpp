@@ -87,6 +87,14 @@ TEST(EnvironmentTest, CommandRoomSetsTheBufferSize)
     EXPECT_EQ(command_buffer_end() - command_buffer_start(), 100 + 2061 - gap - 4);
 }
 
+std::vector<std::string> child_environment()
+{
+    std::vector<std::string> env;
+    for (char* const* entry = child_environment_entries(); entry && *entry; ++entry)
+        env.emplace_back(*entry);
+    return env;
+}
+
 TEST(EnvironmentTest, ChildEnvironmentEndsWithTheCommandEntry)
 {
     setup_environment_from(2048, {"A=1"});

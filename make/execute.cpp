@@ -3,7 +3,6 @@
 #include "make/execute.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -13,7 +12,6 @@
 #include "make/environment.h"
 #include "make/errors.h"
 #include "make/search.h"
-#include "platform/ascii.h"
 
 namespace {
 
@@ -60,24 +58,6 @@ int redirect(int standard, DosOpenMode mode, int& saved, const char* failure)
     return 0;
 }
 
-// Carries out a line's redirections on make's own standard handles, in the
-// order written, as far as the first that fails: 0 or -1.
-int redirect(const std::vector<Redirection>& redirections)
-{
-    saved_input = -1;
-    saved_output = -1;
-    for (const Redirection& r : redirections) {
-        file_name = r.file;
-        int result = r.kind == RedirectKind::INPUT
-                         ? redirect(0, DOS_OPEN_READ, saved_input, "input redirection failure\n")
-                         : redirect(1, r.kind == RedirectKind::APPEND ? DOS_OPEN_APPEND : DOS_OPEN_REPLACE,
-                                    saved_output, "output redirection failure\n");
-        if (result == -1)
-            return -1;
-    }
-    return 0;
-}
-
 // The argument list of a direct start: the program name as written, then
 // the words of the rewritten arguments (" a b c").
 char* const* argument_array(const CommandLine& line)
@@ -111,31 +91,20 @@ LineOutput& make_outputs()
     return outputs;
 }
 
-char* skip_blanks(char* p)
+int redirect_standard_handles(const std::vector<Redirection>& redirections)
 {
-    while (ascii_blank(*p))
-        ++p;
-    return p;
-}
-
-char* copy_word(char* src, char* dst, std::size_t max)
-{
-    src = skip_blanks(src);
-    std::size_t n = 0;
-    for (; *src != '\0' && !ascii_blank(*src); ++src)
-        if (n < max)
-            dst[n++] = *src;
-    dst[n] = '\0';
-    return src;
-}
-
-int prepare_arguments(char* args)
-{
-    // The rewritten text is never longer than what it replaces.
-    Arguments arguments = split_arguments(args);
-    std::memcpy(args, arguments.text.c_str(), arguments.text.size() + 1);
-    args[arguments.text.size() + 1] = '\0';
-    return redirect(arguments.redirections);
+    saved_input = -1;
+    saved_output = -1;
+    for (const Redirection& r : redirections) {
+        file_name = r.file;
+        int result = r.kind == RedirectKind::INPUT
+                         ? redirect(0, DOS_OPEN_READ, saved_input, "input redirection failure\n")
+                         : redirect(1, r.kind == RedirectKind::APPEND ? DOS_OPEN_APPEND : DOS_OPEN_REPLACE,
+                                    saved_output, "output redirection failure\n");
+        if (result == -1)
+            return -1;
+    }
+    return 0;
 }
 
 void restore_standard_handles()
@@ -184,7 +153,7 @@ LineResult carry_out(const CommandLine& line)
     // Whatever make has buffered must be out before a standard handle is
     // redirected and before the program writes to the same files.
     flush_standard_output();
-    int status = redirect(line.arguments.redirections);
+    int status = redirect_standard_handles(line.arguments.redirections);
     if (status == 0) {
         if (program.mode == RUN_INTERPRETER) {
             interpreter_line.assign(line.program).append(line.arguments.text);

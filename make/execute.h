@@ -2,11 +2,11 @@
 // of standard input and output, the start, and the end of the line.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "make/dos.h"
 #include "make/line.h"
@@ -23,6 +23,7 @@ struct TargetState {
 // block of a target of make -j. handle: 1 standard output, 2 standard error.
 class LineOutput {
 public:
+    // Writes text (possibly empty) to handle.
     virtual void write(int handle, std::string_view text) = 0;
 
 protected:
@@ -60,14 +61,13 @@ LineResult carry_out(const CommandLine& line);
 // which the caller ends the run unless it is Next::CONTINUE.
 Verdict run_command(char* line);
 
-// Rewrites the arguments in place, performing redirections; 0 or -1.
-int prepare_arguments(char* args);
+// Carries out redirections on make's own standard handles, in the order
+// written, as far as the first that fails ("input redirection failure" or
+// "output redirection failure" on standard error): 0 or -1. A handle that
+// cannot be saved is the fatal "Cannot dup fd for redirect.".
+int redirect_standard_handles(const std::vector<Redirection>& redirections);
+// Puts back the standard handles that redirect_standard_handles replaced.
 void restore_standard_handles();
-
-// Skips blanks and tabs, copies the next word (at most max characters) to
-// dst, returns the position behind the whole word.
-char* copy_word(char* src, char* dst, std::size_t max);
-char* skip_blanks(char* p);
 
 // How a line of make -j went at its start: it runs as child (> 0), or it
 // is over already, as result says.

@@ -51,29 +51,14 @@ std::vector<std::string> split_nul(const std::string& text)
     return parts;
 }
 
-TEST(CopyWordTest, SkipsBlanksAndCopiesOneWord)
+// Rewrites the arguments in place, performing redirections; 0 or -1.
+int prepare_arguments(char* args)
 {
-    struct Case {
-        const char* src;
-        std::size_t max;
-        const char* word;
-        const char* rest;
-    } cases[] = {
-        {" \t cc -c", 60, "cc", " -c"},
-        {"cc", 60, "cc", ""},
-        {"   ", 60, "", ""},
-        {"abcdef rest", 3, "abc", " rest"},
-        {"a\tb", 60, "a", "\tb"},
-    };
-    for (const Case& c : cases) {
-        std::string src = c.src;
-        char dst[64];
-        char* rest = copy_word(src.data(), dst, c.max);
-        EXPECT_STREQ(dst, c.word) << c.src;
-        EXPECT_STREQ(rest, c.rest) << c.src;
-    }
-    std::string blanks = " \t x";
-    EXPECT_EQ(skip_blanks(blanks.data()), blanks.data() + 3);
+    // The rewritten text is never longer than what it replaces.
+    Arguments arguments = split_arguments(args);
+    std::memcpy(args, arguments.text.c_str(), arguments.text.size() + 1);
+    args[arguments.text.size() + 1] = '\0';
+    return redirect_standard_handles(arguments.redirections);
 }
 
 // Each test runs in a fresh current directory with the command buffer set up.
@@ -83,7 +68,7 @@ protected:
     {
         ASSERT_NE(getcwd(old_cwd_, sizeof old_cwd_), nullptr);
         ASSERT_EQ(chdir(dir_.path().c_str()), 0);
-        setup_environment(2048);
+        setup_environment(COMMAND_ROOM);
     }
     void TearDown() override { ASSERT_EQ(chdir(old_cwd_), 0); }
 

@@ -20,13 +20,14 @@ namespace {
 Item* item_arena = nullptr;      // ITEM_TABLE_SIZE records, never moved
 int items_used = 0;
 
-// Lookups go through an index, not through chains of item_hash: that hash
-// puts names that differ only in their last characters on few chains (400
-// sources and their objects share 66 of the 521), so walking a chain meant
-// comparing a dozen names. The index is open-addressed and at most half
-// full. Of two items with one key (the scan enters names that differ only
-// in bit 7 twice) the later one takes the earlier one's slot, so that a
-// lookup finds it, as a chain finds the item entered last at its head.
+// Lookups go through an index, not through 521 hash chains: the hash of
+// such a table (shift and xor the 11 bytes, signed) puts names that differ
+// only in their last characters on few chains (400 sources and their
+// objects share 66 of the 521), so walking a chain meant comparing a dozen
+// names. The index is open-addressed and at most half full. Of two items
+// with one key (the scan enters names that differ only in bit 7 twice) the
+// later one takes the earlier one's slot, so that a lookup finds it, as a
+// chain finds the item entered last at its head.
 // layered graph 30 x 30: 5.16 -> 4.69 ms, null build 400: 2.94 -> 2.77 ms, against the chains.
 constexpr int INDEX_SLOTS = 2 * ITEM_TABLE_SIZE;
 static_assert((INDEX_SLOTS & (INDEX_SLOTS - 1)) == 0);
@@ -62,11 +63,6 @@ constexpr std::array<std::uint8_t, 256> CHAR_CLASS = [] {
         if (dos_is_separator(static_cast<char>(c))) classes[c] = PREFIX_END;
     return classes;
 }();
-
-// A byte as the 16-bit word a signed char widens to: 0x80 gives 0xFF80.
-std::uint16_t sign_extended(char c) {
-    return static_cast<std::uint16_t>(static_cast<std::int16_t>(static_cast<std::int8_t>(c)));
-}
 
 // A key without a prefix may leave dir null.
 const char* dir_of(const Item& key) { return key.dir ? key.dir : empty_prefix; }
@@ -184,12 +180,6 @@ void add_scanned_item(const char* name11, std::uint16_t time, std::uint16_t date
     item->time = time;
     item->date = date;
     item->state = ITEM_PRESENT;
-}
-
-int item_hash(const char* name11) {
-    std::uint16_t h = 0;
-    for (int i = 0; i < 11; ++i) h = static_cast<std::uint16_t>((h << 1) ^ sign_extended(name11[i]));
-    return h % ITEM_CHAINS;
 }
 
 Item* enter_item(const Item& key) {

@@ -14,7 +14,6 @@ constexpr std::uint16_t NEWEST_TIME = 0xFFFF;
 constexpr std::int32_t TIME_NEWEST = 0x7FFFFFFF;   // date 0x7FFF, time 0xFFFF
 
 constexpr int ITEM_TABLE_SIZE = 1024;
-constexpr int ITEM_CHAINS = 521;
 
 struct DependencyNode;
 
@@ -41,6 +40,7 @@ inline std::int32_t item_stamp(const Item& item) {
     return static_cast<std::int32_t>((static_cast<std::uint32_t>(item.date) << 16) | item.time);
 }
 
+// What the find-first of a file tells of it.
 struct FileInfo {
     std::uint8_t attribute;
     std::uint16_t time;
@@ -56,14 +56,12 @@ extern const char empty_prefix[];
 void init_item_table();
 // Enters a file the directory scan found (11 characters, blank padded) as present.
 void add_scanned_item(const char* name11, std::uint16_t time, std::uint16_t date);
-// The chain, 0 to ITEM_CHAINS - 1, that a table of hash chains puts a name
-// and extension on. This table finds names through an index instead.
-int item_hash(const char* name11);
 // The item of key, entered with its file's time, or as missing, when new.
 Item* enter_item(const Item& key);
 // The item of key; a name with a prefix is entered when its file exists; else null.
 Item* find_item(const Item& key);
-// Appends the items of a white-space separated list to out; returns how many.
+// Appends the items of a white-space separated list to out; returns how
+// many. With state ITEM_TARGET_MISSING, a missing item becomes a rule target.
 int names_to_items(const char* text, std::vector<Item*>& out, std::uint8_t state);
 // The key (name, extension, prefix kept for the run) of a name as written.
 void name_to_key(Item& key, const char* name);
@@ -74,5 +72,5 @@ int file_time(const Item& item, FileInfo& result);
 // Appends dependency to item's list, unless it is there already.
 void add_dependency(Item* item, Item* dependency);
 
-// Number of items in the table (for tests and the overflow check).
+// Number of items in the table (for tests).
 int item_count();

@@ -1,16 +1,11 @@
 #include "make/items_test.h"
 
+#include <cstdint>
 #include <cstring>
 #include <random>
 
 #include "make/ends_as_main.h"
 #include "platform/dos_clock.h"
-
-TEST(ItemHash, FollowsTheShiftAndSignedXor) {
-    EXPECT_EQ(item_hash("main    c  "), 65);
-    // A byte above 0x7F counts as negative: 0xFF80 before the shifts.
-    EXPECT_EQ(item_hash("\x80          "), 434);
-}
 
 struct SplitCase {
     const char* text;

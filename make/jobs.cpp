@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <exception>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -102,11 +101,7 @@ public:
         }
         if (jobs_.empty()) return {};
         running_ = true;
-        cursor_ = written_ = finished_ = shown_ = 0;
-        last_finished_ = nullptr;
-        failed_job_ = NO_JOB;
-        failure_ = {};
-        output_failed_ = abandoning_ = false;
+        pass_ = {};
         system_.begin(jobs_.size());
         try {
             run();
@@ -118,14 +113,14 @@ public:
             throw;
         }
         Verdict outcome;
-        if (output_failed_) {
+        if (pass_.output_failed) {
             outcome.next = Next::STOP;
             outcome.status = 2;
         } else if (int sig = dos_ending_signal()) {
             outcome.next = Next::STOP;
             outcome.signal = sig;
-        } else if (failed_job_ != NO_JOB) {
-            outcome = failure_;
+        } else if (pass_.failed_job != NO_JOB) {
+            outcome = pass_.failure;
         }
         end_of_run();
         return outcome;
@@ -137,8 +132,8 @@ public:
             end_of_run();
             return;
         }
-        if (abandoning_) return;
-        abandoning_ = true;
+        if (pass_.abandoning) return;
+        pass_.abandoning = true;
         std::size_t job;
         int return_word;
         while (system_.running() > 0 && system_.wait(job, return_word)) line_ended(job, return_word);
@@ -174,9 +169,9 @@ private:
             start_what_can_start();
             if (system_.running() == 0) {
                 // What waits for blocks to be written may start once they are.
-                const std::size_t before = written_;
+                const std::size_t before = pass_.written;
                 write_finished();
-                if (written_ == before) break;
+                if (pass_.written == before) break;
                 continue;
             }
             std::size_t job;
@@ -200,7 +195,7 @@ private:
     // end, and after a failure only those before it in the serial order,
     // which the run without -j has run.
     bool may_start(std::size_t index) const {
-        return dos_ending_signal() == 0 && !output_failed_ && !abandoning_ && index < failed_job_;
+        return dos_ending_signal() == 0 && !pass_.output_failed && !pass_.abandoning && index < pass_.failed_job;
     }
 
     // The job whose line starts next: the earliest in the serial order of
@@ -208,14 +203,14 @@ private:
     // one after another), else the next target in the serial order, once
     // everything it depends on has finished. nullptr when none may start.
     Job* next_line() {
-        for (std::size_t i = written_; i < cursor_; ++i) {
+        for (std::size_t i = pass_.written; i < pass_.cursor; ++i) {
             Job& job = jobs_[i];
             if (!job.finished && !job.running && may_start(i)) return &job;
         }
-        if (cursor_ >= jobs_.size() || !may_start(cursor_)) return nullptr;
-        Job& job = jobs_[cursor_];
-        if (!waits_done(job) || !system_.open_block(cursor_, written_ == cursor_)) return nullptr;
-        ++cursor_;
+        if (pass_.cursor >= jobs_.size() || !may_start(pass_.cursor)) return nullptr;
+        Job& job = jobs_[pass_.cursor];
+        if (!waits_done(job) || !system_.open_block(pass_.cursor, pass_.written == pass_.cursor)) return nullptr;
+        ++pass_.cursor;
         return &job;
     }
 
@@ -253,11 +248,11 @@ private:
         Verdict verdict = conclude(result, job.ignore_errors, job.target, job.before, output);
         if (verdict.next != Next::CONTINUE) {
             finish(job);
-            if (index < failed_job_) {
-                failed_job_ = index;
-                failure_ = verdict;
+            if (index < pass_.failed_job) {
+                pass_.failed_job = index;
+                pass_.failure = verdict;
             }
-        } else if (!abandoning_) {
+        } else if (!pass_.abandoning) {
             take_messages(job);
         }
     }
@@ -277,30 +272,30 @@ private:
         if (job.finished) return;
         job.finished = true;
         system_.close_block(index_of(job));
-        ++finished_;
-        last_finished_ = &job;
+        ++pass_.finished;
+        pass_.last_finished = &job;
     }
 
     // Writes the blocks that may be, then shows how far the run is.
     void write_finished() {
-        for (; written_ < jobs_.size() && jobs_[written_].finished && !output_failed_; ++written_) {
+        for (; pass_.written < jobs_.size() && jobs_[pass_.written].finished && !pass_.output_failed; ++pass_.written) {
             system_.hide_progress();
-            output_failed_ = !system_.write_block(written_);
+            pass_.output_failed = !system_.write_block(pass_.written);
         }
-        if (finished_ != shown_ && last_finished_ && !output_failed_) {
-            shown_ = finished_;
-            system_.show_progress(finished_, jobs_.size(), last_finished_->target);
+        if (pass_.finished != pass_.shown && pass_.last_finished && !pass_.output_failed) {
+            pass_.shown = pass_.finished;
+            system_.show_progress(pass_.finished, jobs_.size(), pass_.last_finished->target);
         }
     }
 
     // After a failure or a signal: what has started is written, in order.
     void write_started() {
         system_.hide_progress();
-        for (; written_ < jobs_.size() && !output_failed_; ++written_) {
-            Job& job = jobs_[written_];
+        for (; pass_.written < jobs_.size() && !pass_.output_failed; ++pass_.written) {
+            Job& job = jobs_[pass_.written];
             if (job.next == 0) break;
             finish(job);
-            output_failed_ = !system_.write_block(written_);
+            pass_.output_failed = !system_.write_block(pass_.written);
         }
     }
 
@@ -312,16 +307,19 @@ private:
     std::unordered_map<const Item*, std::vector<int>> finish_sets_;
     bool running_ = false;  // settle() is running the jobs
 
-    // The state of one run.
-    std::size_t cursor_ = 0;   // the next job to start
-    std::size_t written_ = 0;  // blocks written so far
-    std::size_t failed_job_ = NO_JOB;  // the first job in the serial order whose line failed
-    Verdict failure_;                  // and how the run ends there
-    bool output_failed_ = false;       // standard output could not be written
-    bool abandoning_ = false;
-    std::size_t finished_ = 0;         // jobs finished
-    std::size_t shown_ = 0;            // finished_ as the progress last shown
-    const Job* last_finished_ = nullptr;
+    // The state of one settle(): a pass over the jobs handed over.
+    struct Pass {
+        std::size_t cursor = 0;            // the next job to start
+        std::size_t written = 0;           // blocks written so far
+        std::size_t failed_job = NO_JOB;   // the first job in the serial order whose line failed
+        Verdict failure;                   // and how the run ends there
+        bool output_failed = false;        // standard output could not be written
+        bool abandoning = false;
+        std::size_t finished = 0;          // jobs finished
+        std::size_t shown = 0;             // finished as the progress last shown
+        const Job* last_finished = nullptr;
+    };
+    Pass pass_;
 };
 
 }  // namespace

@@ -16,9 +16,6 @@
 #include "make/line.h"
 #include "make/runner.h"
 
-// The most -j accepts.
-constexpr int MAX_JOB_SLOTS = 64;
-
 // What the parallel runner needs of the system: a block for each job's
 // output, lines started without waiting, and their ends. Jobs are numbered
 // from 0 in the serial order of one run. A test stands in for the system

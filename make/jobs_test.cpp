@@ -20,6 +20,7 @@
 #include "make/items_test.h"
 #include "make/macros.h"
 #include "make/update.h"
+#include "make/update_test.h"
 
 namespace {
 
@@ -262,15 +263,7 @@ struct Graph {
 
 class FakeJobs : public ::testing::Test {
 protected:
-    void SetUp() override {
-        static bool environment_ready = false;
-        if (!environment_ready) setup_environment(2048);
-        environment_ready = true;
-        reset_macros();
-        reset_error_count();
-        force_all = 0;
-        no_execute = 0;
-    }
+    void SetUp() override { start_walk(0); }
     void TearDown() override { use_runner(nullptr); }
 
     // Walks a graph from its first target and the targets after it, as

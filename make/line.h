@@ -21,6 +21,7 @@ struct Arguments {
     std::string text;
     std::vector<Redirection> redirections;
 };
+// The arguments behind a program name (args begins behind the name).
 Arguments split_arguments(std::string_view args);
 
 struct CommandLine {

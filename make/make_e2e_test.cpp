@@ -388,34 +388,36 @@ TEST(MakeProgramSearch, SeesWhatAnEarlierCommandChanged) {
     }
 }
 
-TEST(MakeProgramSearch, ProgramThatCannotBeStartedIsExecFailure) {
-    MakeRun run;
-    run.work().write("tool.exe", "not a program\n", OLD);
-    chmod(run.work().file("tool.exe").c_str(), 0644);
-    run.work().write("makefile", "t:\n\t-tool x\n", OLD);
-    RunResult r = run.make({});
-    EXPECT_EQ(r.out, "    tool x\n");
-    EXPECT_EQ(r.err, "FATAL error in make: EXEC failure\n");
-    EXPECT_EQ(r.status, 10);
-}
-
-TEST(MakeProgramSearch, InterpreterThatCannotBeStarted) {
-    MakeRun run;
-    run.work().write("makefile", "t:\n\techo one\n", OLD);
-    RunResult r = run.make({}, {"COMSPEC=/nonexistent/sh"});
-    EXPECT_EQ(r.out, "    echo one\nexit code -1\n");
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.status, 1);
-}
-
-// An empty COMSPEC names no program, so the default interpreter serves.
-TEST(MakeProgramSearch, EmptyComspecCountsAsUnset) {
-    MakeRun run;
-    run.work().write("makefile", "t:\n\techo one\n", OLD);
-    RunResult r = run.make({}, {"COMSPEC="});
-    EXPECT_EQ(r.out, "    echo one\none\n");
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.status, 0);
+// Starts that can fail: a program file that cannot be started is the fatal
+// "EXEC failure", "-" or not; an interpreter that cannot be started is a
+// line that did not start; an empty COMSPEC names no program, so the
+// default interpreter serves.
+TEST(MakeProgramSearch, StartsThatFail) {
+    struct Case {
+        const char* name;
+        const char* line;
+        std::vector<std::string> env;
+        std::string out;
+        std::string err;
+        int status;
+    } cases[] = {
+        {"program_that_cannot_be_started_is_exec_failure", "-tool x", {}, "    tool x\n",
+         "FATAL error in make: EXEC failure\n", 10},
+        {"interpreter_that_cannot_be_started", "echo one", {"COMSPEC=/nonexistent/sh"}, "    echo one\nexit code -1\n",
+         "", 1},
+        {"empty_comspec_counts_as_unset", "echo one", {"COMSPEC="}, "    echo one\none\n", "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakeRun run;
+        run.work().write("tool.exe", "not a program\n", OLD);
+        chmod(run.work().file("tool.exe").c_str(), 0644);
+        run.work().write("makefile", std::string("t:\n\t") + c.line + "\n", OLD);
+        RunResult r = run.make({}, c.env);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.status, c.status);
+    }
 }
 
 // A program started directly finds the whole expanded line as the last

@@ -64,4 +64,5 @@ MakeEnd run_to_end(const std::function<void()>& work);
 
 // make's own message, through the current runner.
 void put_text(std::FILE* stream, const std::string& text);
+// The same, formatted as by printf.
 void put_message(std::FILE* stream, const char* format, ...) __attribute__((format(printf, 2, 3)));

@@ -1,7 +1,6 @@
 #include "make/update.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -128,13 +127,20 @@ constexpr std::uint8_t VISIT_RUNNING = 1;
 constexpr std::uint8_t VISIT_UP_TO_DATE = 2;
 constexpr std::uint8_t VISIT_OUT_OF_DATE = 3;
 
-// The comparison of an item with its dependencies as they stand.
-int out_of_date(const Item* item) {
-    int need = force_all;
-    if (item->state == ITEM_MISSING || item->state == ITEM_TARGET_MISSING) need = 1;
+// Whether target is to be rebuilt for dependency: when the dependency is
+// not older. Equal times rebuild: DOS times count in two-second steps, so a
+// source saved in the same step as its object may still be the newer.
+bool rebuilds_for(const Item& target, const Item& dependency) {
+    return item_stamp(dependency) >= item_stamp(target);
+}
+
+// Whether item is out of date, its dependencies as they stand.
+bool out_of_date(const Item* item) {
+    if (force_all) return true;
+    if (item->state == ITEM_MISSING || item->state == ITEM_TARGET_MISSING) return true;
     for (const DependencyNode* node = item->deps; node; node = node->next)
-        if (item_stamp(*node->item) >= item_stamp(*item)) need = 1;
-    return need;
+        if (rebuilds_for(*item, *node->item)) return true;
+    return false;
 }
 
 }  // namespace
@@ -151,17 +157,12 @@ int make_item(Item* item) {
     if (item->visit == VISIT_RUNNING) stack_overflow();
     item->visit = VISIT_RUNNING;
 
-    int need = force_all;
-    if (item->state == ITEM_MISSING || item->state == ITEM_TARGET_MISSING) {
-        if (item->state == ITEM_MISSING && !item->commands)
-            fatal_error("Don't know how to make: %.8s.%.3s", item->name, item->ext);
-        need = 1;
-    }
-    for (DependencyNode* node = item->deps; node; node = node->next) {
-        make_item(node->item);
-        if (item_stamp(*node->item) >= item_stamp(*item)) need = 1;
-    }
-    if (!need) {
+    if (item->state == ITEM_MISSING && !item->commands)
+        fatal_error("Don't know how to make: %.8s.%.3s", item->name, item->ext);
+    // A dependency's stamp is final once it has been made, so the item is
+    // compared with all of them after the last.
+    for (DependencyNode* node = item->deps; node; node = node->next) make_item(node->item);
+    if (!out_of_date(item)) {
         item->visit = VISIT_UP_TO_DATE;
         return 1;
     }

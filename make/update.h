@@ -3,8 +3,9 @@
 
 #include "make/items.h"
 
-// Set by the options a and n of the command line.
+// Option a: every item visited counts as out of date.
 extern int force_all;
+// Option n: the expanded lines are printed, not run.
 extern int no_execute;
 
 // 1 when the item needed nothing (or is null), 0 when it was made.

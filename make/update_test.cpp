@@ -14,6 +14,7 @@
 #include "make/errors.h"
 #include "make/items_test.h"
 #include "make/macros.h"
+#include "make/update_test.h"
 
 namespace {
 
@@ -21,14 +22,7 @@ using Graph = ItemGraph;
 
 class UpdateTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        static bool environment_ready = false;
-        if (!environment_ready) setup_environment(2048);
-        environment_ready = true;
-        reset_macros();
-        force_all = 0;
-        no_execute = 1;
-    }
+    void SetUp() override { start_walk(1); }
     void TearDown() override {
         force_all = 0;
         no_execute = 0;
@@ -138,6 +132,36 @@ TEST_F(UpdateTest, DecisionsOnStamps) {
     EXPECT_EQ(listing(same, &result), "tie\n");
     EXPECT_EQ(result, 0);
     EXPECT_EQ(item_stamp(*same), TIME_NEWEST);
+}
+
+// Stamps compare as signed numbers, date word first: a dependency that is
+// not older rebuilds the target.
+TEST_F(UpdateTest, RebuildsForADependencyThatIsNotOlder) {
+    struct Case {
+        const char* what;
+        std::int32_t target, dependency;
+        bool rebuilt;
+    } cases[] = {
+        {"older", 0x56781234, 0x56781233, false},
+        {"equal", 0x56781234, 0x56781234, true},
+        {"newer time word", 0x56781234, 0x56781235, true},
+        {"newer date, older time", 0x56781234, 0x56790000, true},
+        {"older date, newer time", 0x56781234, 0x5677FFFF, false},
+        // A date word from 0x8000 up makes a negative stamp: older than any other.
+        {"negative dependency", 0x00010000, static_cast<std::int32_t>(0x80000000u), false},
+        {"negative target", static_cast<std::int32_t>(0x80010000u), 0x00000001, true},
+        {"both newest", TIME_NEWEST, TIME_NEWEST, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Graph g;
+        Item* source = g.add("a", "c", ITEM_PRESENT, c.dependency, nullptr);
+        Item* target = g.add("a", "o", ITEM_PRESENT, c.target, "cc\n");
+        g.depend(target, source);
+        int result = -1;
+        EXPECT_EQ(listing(target, &result), c.rebuilt ? "cc\n" : "");
+        EXPECT_EQ(result, c.rebuilt ? 0 : 1);
+    }
 }
 
 TEST_F(UpdateTest, MissingWithoutCommandsIsFatal) {

@@ -5,28 +5,43 @@
 // Each "$ " line is a command; the lines up to the next one are what it
 // writes on standard output and standard error together, as a terminal shows
 // it. The commands of a transcript run one after another in one /bin/sh, in
-// a fresh directory with a fresh HOME, with build/bin in front of PATH (so
-// `make` is this make and `cc` the system's compiler). `ls` runs as
-// `ls -C -T 0`: the columns a terminal shows, with blanks between them.
+// a fresh directory with a fresh HOME, in the DOS world of the build, as a
+// DOS project's shell has it: PATH is build/dosbin (make, command, and
+// doscc's cc, obj, ln, tcc, cl, link, tlib, ...), the system's directories,
+// then build/bin. `ls` runs as `ls -C -T 0`: the columns a terminal shows,
+// with blanks between them.
 //
-// The transcript's opening `ls` and `cat NAME` commands show its files: a
-// file that `cat` shows is written as shown; one that only `ls` names comes
-// from SOURCES below (else it is empty), or, after a line
-// "<!-- transcript files: DIR -->", from that directory of the repository.
-// A transcript that opens with any other command goes on in the directory
-// where the one before it ended.
+// The transcript's opening `ls`, `cat NAME` and `cat -A NAME` commands show
+// its files: a file that `cat` shows is written as shown (for `cat -A`, each
+// line ends at its `$`, and `^M`, `^I`, `^Z` and the like are the control
+// characters); one that only `ls` names comes from SOURCES below, else it is
+// empty. After a line "<!-- transcript files: DIR -->" the transcript starts
+// in a fresh directory with the files of that directory of the repository
+// instead: those that its opening `ls` names, else all of them. Any other
+// transcript goes on in the directory where the one before it ended.
+//
+// Two rules match what differs from run to run: the name of one of doscc's
+// temporary directories (/tmp/doscc.XXXXXX) matches any other, and `...` in
+// an output line stands for any text, a line of `...` alone for any number
+// of lines.
 //
 // With DOSTOOLS_GUIDE_UPDATE=1 in the environment the test writes what the
-// programs printed into the guide instead, for review with git diff.
+// programs printed into the guide instead, for review with git diff; output
+// that was cut with `...` must be cut again by hand.
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <memory>
+#include <optional>
 #include <regex>
+#include <span>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -46,7 +61,6 @@ const std::map<std::string, std::string> SOURCES = {
     {"main.c", "#include \"util.h\"\n\nint main(void)\n{\n    return twice(21) == 42 ? 0 : 1;\n}\n"},
     {"util.c", "#include \"util.h\"\n\nint twice(int n)\n{\n    return 2 * n;\n}\n"},
     {"util.h", "int twice(int n);\n"},
-    {"hello.c", "#include <stdio.h>\n\nint main(void)\n{\n    puts(\"hello\");\n    return 0;\n}\n"},
 };
 
 struct Command {
@@ -118,13 +132,84 @@ std::string on_terminal(const std::string& text) {
     return shown;
 }
 
-// Without the names of the compiler's temporary files, new in every run.
+// With the names of doscc's temporary directories, new in every run, all
+// alike.
 std::string without_temporary_names(const std::string& text) {
-    static const std::regex temporary_object("/tmp/cc[A-Za-z0-9]{6}\\.o");
-    return std::regex_replace(text, temporary_object, "/tmp/ccXXXXXX.o");
+    static const std::regex temporary_directory("/tmp/doscc\\.[A-Za-z0-9]{6}/");
+    return std::regex_replace(text, temporary_directory, "/tmp/doscc.XXXXXX/");
 }
 
-bool opens_with_files(const Command& c) { return c.line == "ls" || c.line.rfind("cat ", 0) == 0; }
+// True when text is what pattern shows, each "..." in it standing for any
+// text.
+bool line_matches(std::string_view pattern, std::string_view text) {
+    const std::size_t cut = pattern.find("...");
+    if (cut == std::string_view::npos) return pattern == text;
+    if (text.substr(0, cut) != pattern.substr(0, cut)) return false;
+    for (std::size_t skipped = cut; skipped <= text.size(); ++skipped)
+        if (line_matches(pattern.substr(cut + 3), text.substr(skipped))) return true;
+    return false;
+}
+
+// True when the output lines are what the shown lines show, a line "..."
+// standing for any number of lines.
+bool lines_match(std::span<const std::string> shown, std::span<const std::string> output) {
+    if (shown.empty()) return output.empty();
+    if (shown.front() == "...") {
+        for (std::size_t skipped = 0; skipped <= output.size(); ++skipped)
+            if (lines_match(shown.subspan(1), output.subspan(skipped))) return true;
+        return false;
+    }
+    return !output.empty() && line_matches(shown.front(), output.front()) &&
+           lines_match(shown.subspan(1), output.subspan(1));
+}
+
+std::vector<std::string> split_lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// True when a command's output is what the guide shows for it.
+bool shows(const std::vector<std::string>& shown, const std::string& output) {
+    const std::string text = without_temporary_names(output);
+    if (!text.empty() && text.back() != '\n') return false;
+    return lines_match(split_lines(without_temporary_names(joined(shown))), split_lines(text));
+}
+
+// The bytes of a file as `cat -A` shows them: each line ends at its "$";
+// "^" and a character from "@" to "_" is a control character, "^?" DEL.
+std::string from_cat_a(const std::vector<std::string>& shown) {
+    std::string bytes;
+    for (std::size_t n = 0; n < shown.size(); ++n) {
+        std::string_view line = shown[n];
+        const bool ends = line.ends_with('$');
+        if (ends) line.remove_suffix(1);
+        EXPECT_TRUE(ends || n + 1 == shown.size()) << "cat -A shows a line without its $: " << line;
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            const char next = i + 1 < line.size() ? line[i + 1] : '\0';
+            if (line[i] == '^' && ((next >= '@' && next <= '_') || next == '?')) {
+                bytes += next == '?' ? '\x7f' : static_cast<char>(next - '@');
+                ++i;
+            } else {
+                bytes += line[i];
+            }
+        }
+        if (ends) bytes += '\n';
+    }
+    return bytes;
+}
+
+// The file that an opening `cat NAME` or `cat -A NAME` shows: its name and
+// bytes.
+std::optional<std::pair<std::string, std::string>> shown_file(const Command& c) {
+    if (c.line.rfind("cat -A ", 0) == 0) return std::make_pair(c.line.substr(7), from_cat_a(c.shown));
+    if (c.line.rfind("cat ", 0) == 0 && c.line.find(' ', 4) == std::string::npos && c.line[4] != '-')
+        return std::make_pair(c.line.substr(4), joined(c.shown));
+    return std::nullopt;
+}
+
+bool opens_with_files(const Command& c) { return c.line == "ls" || shown_file(c); }
 
 std::string read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -143,21 +228,26 @@ void write_files(const Transcript& t, const TempDir& dir) {
                 for (std::string name; words >> name;) listed.push_back(name);
             }
         } else {
-            shown[c.line.substr(4)] = joined(c.shown);
+            shown.insert(*shown_file(c));
         }
     }
+    if (!t.files_from.empty()) {
+        const std::string from = SOURCE_DIR "/" + t.files_from;
+        if (listed.empty())
+            for (const auto& entry : std::filesystem::directory_iterator(from))
+                if (entry.is_regular_file()) listed.push_back(entry.path().filename().string());
+        for (const std::string& name : listed) dir.write(name, read_file(from + "/" + name));
+        return;
+    }
     for (const std::string& name : listed) {
-        if (!t.files_from.empty()) {
-            dir.write(name, read_file(SOURCE_DIR "/" + t.files_from + "/" + name));
-        } else if (shown.count(name) == 0) {
+        if (shown.count(name) == 0) {
             std::string lower;
             for (char c : name) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
             auto source = SOURCES.find(lower);
             dir.write(name, source == SOURCES.end() ? "" : source->second);
         }
     }
-    for (const auto& [name, text] : shown)
-        if (t.files_from.empty()) dir.write(name, text);
+    for (const auto& [name, text] : shown) dir.write(name, text);
 }
 
 // The output of each command of t, run in dir with home as HOME.
@@ -170,7 +260,8 @@ std::vector<std::string> run_transcript(const Transcript& t, const TempDir& dir,
     }
     RunOptions options;
     options.cwd = dir.path();
-    options.env = {"PATH=" BUILD_DIR "/bin:/usr/bin:/bin", "HOME=" + home.path(), "LANG=C", "COLUMNS=80"};
+    options.env = {"PATH=" DOSBIN_BUILD_DIR ":/usr/bin:/bin:" BUILD_DIR "/bin", "HOME=" + home.path(), "LANG=C",
+                   "COLUMNS=80"};
     options.timeout_seconds = 120;
     RunResult r = testing_support::run("/bin/sh", {"-c", script}, options);
     std::vector<std::string> outputs;
@@ -187,6 +278,8 @@ std::vector<std::string> run_transcript(const Transcript& t, const TempDir& dir,
 }  // namespace
 
 TEST(Guide, EveryTranscriptIsWhatTheProgramsDo) {
+    // The examples build 32-bit programs, as DOS code expects of long.
+    if (!DOSCC_HAS_M32) GTEST_SKIP() << "this build has no 32-bit C library (gcc-multilib)";
     std::vector<std::string> guide = read_lines(GUIDE);
     const std::vector<Transcript> all = transcripts(guide);
     ASSERT_GT(all.size(), 10u);
@@ -197,7 +290,7 @@ TEST(Guide, EveryTranscriptIsWhatTheProgramsDo) {
     std::unique_ptr<TempDir> dir, home;
     for (const Transcript& t : all) {
         SCOPED_TRACE("docs/dos-projects.md:" + std::to_string(t.line + 1) + ": $ " + t.commands.front().line);
-        if (!dir || opens_with_files(t.commands.front())) {
+        if (!dir || !t.files_from.empty() || opens_with_files(t.commands.front())) {
             dir = std::make_unique<TempDir>();
             home = std::make_unique<TempDir>();
             write_files(t, *dir);
@@ -206,11 +299,10 @@ TEST(Guide, EveryTranscriptIsWhatTheProgramsDo) {
         for (std::size_t i = 0; i < t.commands.size(); ++i) {
             const Command& c = t.commands[i];
             const std::string output = on_terminal(outputs[i]);
-            if (without_temporary_names(output) == without_temporary_names(joined(c.shown))) continue;
+            if (shows(c.shown, output)) continue;
             if (update) {
                 std::vector<std::string> lines;
-                std::istringstream text(output);
-                for (std::string line; std::getline(text, line);) lines.push_back(line.empty() ? "" : "    " + line);
+                for (const std::string& line : split_lines(output)) lines.push_back(line.empty() ? "" : "    " + line);
                 updates.emplace_back(c.output_line, c.output_line + c.shown.size(), lines);
             } else {
                 EXPECT_EQ(output, joined(c.shown)) << "$ " << c.line;
