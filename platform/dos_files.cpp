@@ -344,12 +344,6 @@ namespace {
 std::vector<Listed> listed_files(DIR* dir) {
     std::vector<Listed> listed;
     int dir_fd = dirfd(dir);
-    // Room for every entry the directory's size allows (at least 16 bytes
-    // each), so that the list is not copied as it grows; what stays unused
-    // is never touched.
-    struct stat dir_st;
-    if (fstat(dir_fd, &dir_st) == 0 && dir_st.st_size > 0)
-        listed.reserve(std::min<std::size_t>(static_cast<std::size_t>(dir_st.st_size) / 16 + 16, std::size_t{1} << 16));
     DosLocalClock clock;
     while (dirent* entry = readdir(dir)) {
         const char* name = entry->d_name;
