@@ -100,6 +100,8 @@ def main():
     for count in (50, 100, 200, 400):
         sources(os.path.join(out, f"null{count}"), count, built=True)
         sources(os.path.join(out, f"full{count}"), count, built=False)
+    # The same as full400, for a case whose directory is changed before each run.
+    sources(os.path.join(out, "fresh400"), 400, built=False)
     commands(os.path.join(out, "cmds2000"), 8, 250)
     layers(os.path.join(out, "layers"), 20, 20)
     layers(os.path.join(out, "layers30"), 30, 30)

@@ -47,7 +47,13 @@ CASES = [
 MORE_CASES = [(f"null build, {n} sources", f"null{n}", rounds, [limit, "scan"]) for n in (50, 100, 200)]
 MORE_CASES += [("full build, 100 sources", "full100", full_rounds, [limit, "exec", "101", tool, "x"]),
                ("layered graph 20 x 20", "layers", rounds, [limit, "graph"]),
-               ("chain of 400", "chain", rounds, [limit, "graph"])]
+               ("chain of 400", "chain", rounds, [limit, "graph"]),
+               ("full build, 400 sources, its directory just changed", "fresh400", full_rounds,
+                [limit, "exec", "401", tool, "x"])]
+# Projects whose directory is given a new modification time before every
+# run, as an editor or a clean leaves it: a make cannot trust what it read
+# of a directory changed within its clock's resolution.
+FRESH = {"fresh400"}
 if os.environ.get("CASES") == "all":
     CASES += MORE_CASES
 elif os.environ.get("CASES"):
@@ -90,6 +96,8 @@ def measure(title, project, count, limit_command):
     for r in range(count):
         for k in range(len(contenders)):
             name, command = contenders[(r + k) % len(contenders)]
+            if project in FRESH:
+                os.utime(directory)
             times[name].append(run_once(command, directory)[0])
     print(f"\n{title} ({count} rounds; {before}; after: {load()})")
     print(f"  {'':10}{'median ms':>11}{'max RSS KB':>12}")

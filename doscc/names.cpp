@@ -1,22 +1,13 @@
 #include "doscc/names.h"
 
 #include "platform/ascii.h"
+#include "platform/dos_path.h"
 
-bool is_path_separator(char c) { return c == '\\' || c == '/' || c == ':'; }
+bool is_path_separator(char c) { return dos_is_separator(c); }
 
-namespace {
+std::string_view directory_part(std::string_view path) { return dos_directory_part(path); }
 
-std::size_t component_start(std::string_view path) {
-    std::size_t i = path.size();
-    while (i > 0 && !is_path_separator(path[i - 1])) --i;
-    return i;
-}
-
-}  // namespace
-
-std::string_view directory_part(std::string_view path) { return path.substr(0, component_start(path)); }
-
-std::string_view last_component(std::string_view path) { return path.substr(component_start(path)); }
+std::string_view last_component(std::string_view path) { return dos_name_part(path); }
 
 std::string_view extension_of(std::string_view path) {
     std::string_view name = last_component(path);

@@ -8,6 +8,7 @@
 #include "doscc/names.h"
 #include "doscc/request.h"
 #include "doscc/sources.h"
+#include "platform/ascii.h"
 
 void Reading::note(const std::string& text) {
     if (std::find(notes.begin(), notes.end(), text) == notes.end()) notes.push_back(text);
@@ -593,7 +594,7 @@ const char* const MS_LINK_OPTIONS[] = {
 // One switch of link: true when it is one; /MAP asks for a map.
 bool ms_link_switch(const std::string& word, BuildRequest& q) {
     std::string name = word.substr(1, word.find(':') == std::string::npos ? std::string::npos : word.find(':') - 1);
-    for (char& c : name) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    for (char& c : name) c = ascii_upper(c);
     if (name.empty()) return false;
     bool known = false;
     for (const char* option : MS_LINK_OPTIONS)

@@ -49,11 +49,12 @@ void run_batch_line(Session& s, const std::string& line) {
 // directory that exists, as DOS's devices do.
 bool exists(const std::string& name) {
     if (dos_device(name) == DEVICE_NUL) {
-        std::size_t slash = name.find_last_of("/\\:");
-        if (slash == std::string::npos) return true;
+        std::string_view directory = dos_directory_part(name);
+        if (directory.empty()) return true;
+        // "sub\nul" asks for sub, "c:nul" for the drive itself.
+        if (directory.back() != ':') directory.remove_suffix(1);
         DosFileInfo info;
-        return dos_find_first(name.substr(0, slash + (name[slash] == ':' ? 1 : 0)), info) &&
-               (info.attribute & DOS_ATTR_DIRECTORY);
+        return dos_find_first(directory, info) && (info.attribute & DOS_ATTR_DIRECTORY);
     }
     return !dos_find_all(name, false).empty();
 }
@@ -86,7 +87,7 @@ std::optional<bool> condition(Session& s, std::string_view args, std::string_vie
     } else {
         // string==string, blanks around "==" allowed; neither may be empty.
         std::size_t end = 0;
-        while (end < text.size() && !is_blank(text[end]) && text[end] != '=') ++end;
+        while (end < text.size() && !ascii_blank(text[end]) && text[end] != '=') ++end;
         std::string_view left = text.substr(0, end);
         text = skip_blanks(text.substr(end));
         if (left.empty() || text.substr(0, 2) != "==") return std::nullopt;
@@ -214,8 +215,7 @@ int command_for(Session& s, std::string_view args) {
     std::vector<std::string> values;
     for (const std::string& item : split_parameters(set)) {
         if (dos_has_wildcards(item)) {
-            std::size_t slash = item.find_last_of("/\\:");
-            std::string directory = slash == std::string::npos ? "" : item.substr(0, slash + 1);
+            std::string directory(dos_directory_part(item));
             for (const DosFound& found : dos_find_all(item, false)) values.push_back(directory + found.name);
         } else {
             values.push_back(item);

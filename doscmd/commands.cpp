@@ -23,7 +23,7 @@ namespace {
 // ON or OFF (blanks around them aside) set it; ECHO. (or , ; = / \ +) prints
 // the text as it stands, even when empty or ON.
 int command_echo(Session& s, std::string_view args) {
-    if (args.empty() || is_blank(args[0])) {
+    if (args.empty() || ascii_blank(args[0])) {
         std::string_view text = skip_blanks(args);
         std::string_view word = text.substr(0, text.find_last_not_of(" \t") + 1);
         if (text.empty()) {
@@ -190,7 +190,7 @@ const Internal INTERNALS[] = {
 const Internal* find_internal(std::string_view text, std::string_view& args) {
     std::size_t length = 0;
     while (length < text.size() && ascii_letter(text[length])) ++length;
-    if (length < text.size() && !is_blank(text[length]) &&
+    if (length < text.size() && !ascii_blank(text[length]) &&
         std::string_view("./\\=;,+").find(text[length]) == std::string_view::npos)
         return nullptr;
     for (const Internal& internal : INTERNALS) {

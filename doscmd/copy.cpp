@@ -19,16 +19,9 @@
 
 namespace {
 
-std::string directory_part(const std::string& name) {
-    std::size_t slash = name.find_last_of("/\\:");
-    return slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
-}
+std::string directory_part(const std::string& name) { return std::string(dos_directory_part(name)); }
 
-std::string name_part(const std::string& name) { return name.substr(directory_part(name).size()); }
-
-bool ends_with_separator(const std::string& name) {
-    return !name.empty() && (name.back() == '/' || name.back() == '\\' || name.back() == ':');
-}
+std::string name_part(const std::string& name) { return std::string(dos_name_part(name)); }
 
 // The sources a name stands for; a directory stands for all its files.
 std::vector<CopySource> sources_of(const CopyName& item, const CopyDisk& disk) {
@@ -219,7 +212,7 @@ CopyPlan plan_copy(const CopyArguments& parsed, const CopyDisk& disk) {
         std::optional<std::string> drive = disk.drive(destination);
         if (!drive) return refusal("Invalid drive specification", true);
         destination = *drive;
-        into_directory = ends_with_separator(destination) ||
+        into_directory = dos_ends_in_separator(destination) ||
                          (!dos_has_wildcards(destination) && disk.is_directory(destination));
     }
     bool pattern = !into_directory && dos_has_wildcards(destination);
@@ -232,7 +225,7 @@ CopyPlan plan_copy(const CopyArguments& parsed, const CopyDisk& disk) {
         std::string name = name_part(source.shown);
         if (into_directory) {
             if (destination.empty()) return name;
-            return destination + (ends_with_separator(destination) ? "" : "/") + name;
+            return destination + (dos_ends_in_separator(destination) ? "" : "/") + name;
         }
         if (pattern) return directory_part(destination) + dos_apply_template(name_part(destination), name);
         return destination;

@@ -19,14 +19,7 @@ constexpr int LINES_PER_PAGE = 23;
 // DIR /W puts this many names on a line.
 constexpr int NAMES_PER_LINE = 5;
 
-std::string directory_part(std::string_view name) {
-    std::size_t slash = name.find_last_of("/\\:");
-    return slash == std::string_view::npos ? std::string() : std::string(name.substr(0, slash + 1));
-}
-
-bool ends_with_separator(std::string_view name) {
-    return !name.empty() && (name.back() == '/' || name.back() == '\\' || name.back() == ':');
-}
+std::string directory_part(std::string_view name) { return std::string(dos_directory_part(name)); }
 
 bool is_directory(std::string_view name) {
     DosFileInfo info;
@@ -35,7 +28,7 @@ bool is_directory(std::string_view name) {
 
 // A directory, a drive or a name ending in '\' stands for all its files.
 std::string all_files_of(std::string name) {
-    if (ends_with_separator(name)) return name + "*.*";
+    if (dos_ends_in_separator(name)) return name + "*.*";
     if (is_directory(name)) return name + "\\*.*";
     return name;
 }
@@ -68,9 +61,9 @@ int delete_matches(Session& s, const std::string& spec) {
 // The two fields of a name for a directory line: base and extension, cut to
 // 8 and 3 characters; "." and ".." are bases.
 void fields(const std::string& name, std::string& base, std::string& ext) {
-    std::size_t dot = name == "." || name == ".." ? std::string::npos : name.find('.');
-    base = name.substr(0, std::min<std::size_t>(dot, 8));
-    ext = dot == std::string::npos ? std::string() : name.substr(dot + 1, 3);
+    DosNameFields f = dos_entry_fields(name);
+    base = f.base;
+    ext = f.ext;
 }
 
 std::string entry_line(const DosFound& f) {
@@ -141,7 +134,7 @@ int command_ren(Session&, std::string_view args) {
     if (words.empty()) return fail("Required parameter missing");
     if (words.size() != 2) return fail("Invalid number of parameters");
     const std::string& to = words[1];
-    if (to.find_first_of("/\\:") != std::string::npos) return fail("Invalid parameter");
+    if (dos_has_separator(to)) return fail("Invalid parameter");
     std::vector<DosFound> found = dos_find_all(words[0], false, true);
     if (found.empty()) return fail("Duplicate file name or File not found");
     std::string directory = directory_part(words[0]);

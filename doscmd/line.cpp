@@ -4,7 +4,7 @@
 
 namespace {
 
-bool ends_file_name(char c) { return is_blank(c) || c == '<' || c == '>' || c == '|'; }
+bool ends_file_name(char c) { return ascii_blank(c) || c == '<' || c == '>' || c == '|'; }
 
 // Takes the redirections out of one command of a pipeline. False when one
 // names no file.
@@ -19,7 +19,7 @@ bool parse_command(std::string_view text, Command& command) {
         }
         bool append = c == '>' && i + 1 < text.size() && text[i + 1] == '>';
         i += append ? 2 : 1;
-        while (i < text.size() && is_blank(text[i])) ++i;
+        while (i < text.size() && ascii_blank(text[i])) ++i;
         std::size_t start = i;
         while (i < text.size() && !ends_file_name(text[i])) ++i;
         if (i == start) return false;
@@ -43,9 +43,7 @@ bool is_remark(std::string_view text) {
 
 }  // namespace
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
-
-bool is_delimiter(char c) { return is_blank(c) || c == ',' || c == ';' || c == '='; }
+bool is_delimiter(char c) { return ascii_blank(c) || c == ',' || c == ';' || c == '='; }
 
 std::vector<std::string> split_parameters(std::string_view text) {
     std::vector<std::string> words;
@@ -61,7 +59,7 @@ std::vector<std::string> split_parameters(std::string_view text) {
 
 std::string_view skip_blanks(std::string_view text) {
     std::size_t i = 0;
-    while (i < text.size() && is_blank(text[i])) ++i;
+    while (i < text.size() && ascii_blank(text[i])) ++i;
     return text.substr(i);
 }
 
@@ -74,7 +72,7 @@ std::vector<std::string> split_words(std::string_view text) {
 FirstWord first_word(std::string_view text) {
     text = skip_blanks(text);
     std::size_t end = 0;
-    while (end < text.size() && !is_blank(text[end])) ++end;
+    while (end < text.size() && !ascii_blank(text[end])) ++end;
     return {text.substr(0, end), text.substr(end)};
 }
 

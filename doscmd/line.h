@@ -25,9 +25,6 @@ struct CommandLine {
 // written: what follows REM is no redirection or pipe.
 CommandLine parse_line(std::string_view line);
 
-// True for the blanks that separate words: space and tab.
-bool is_blank(char c);
-
 // True for the characters that separate a batch file's parameters, and
 // that ECHO, PROMPT and FOR's set skip: blanks, ',', ';' and '='.
 bool is_delimiter(char c);

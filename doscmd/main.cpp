@@ -65,7 +65,7 @@ void run_prompt(Session& s) {
 int run_batch_file(Session& s, const std::vector<std::string>& args) {
     std::string name = args[1];
     std::optional<std::string> path = dos_lookup(name);
-    if (!path && name.find('.', name.find_last_of("/\\:") + 1) == std::string::npos) path = dos_lookup(name + ".bat");
+    if (!path && dos_name_part(name).find('.') == std::string_view::npos) path = dos_lookup(name + ".bat");
     if (!path) return fail("Bad command or file name");
     // The arguments as the tail of a command line, split as DOS splits it.
     std::string tail;

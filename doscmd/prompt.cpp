@@ -5,6 +5,7 @@
 #include "doscmd/commands.h"
 #include "doscmd/line.h"
 #include "platform/ascii.h"
+#include "platform/dos_path.h"
 #include "platform/failures.h"
 #include "platform/help.h"
 
@@ -102,8 +103,7 @@ int command_prompt(Session&, std::string_view args) {
 }
 
 std::vector<std::string> complete_name(std::string_view word) {
-    std::size_t separator = word.find_last_of("\\/:");
-    std::string directory(separator == std::string_view::npos ? std::string_view() : word.substr(0, separator + 1));
+    std::string directory(dos_directory_part(word));
     std::string_view start = word.substr(directory.size());
     std::vector<std::string> texts;
     for (const DosFound& found : dos_find_all(directory + "*.*", true)) {

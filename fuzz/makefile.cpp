@@ -1,5 +1,6 @@
-// Bytes as a makefile, read as make reads one. Fatal errors end one input
-// instead of the process; every table is reset between inputs.
+// Bytes as a makefile, read as make reads one, on the DOS view in memory
+// (an empty directory: no name is looked for on the disk). Fatal errors end
+// one input instead of the process; every table is reset between inputs.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -10,6 +11,7 @@
 #include "make/macros.h"
 #include "make/reader.h"
 #include "make/rules.h"
+#include "platform/fake_dos.h"
 
 namespace {
 
@@ -34,6 +36,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    fake_dos_reset();
     init_item_table();
     reset_error_count();
     start_reading(makefile_from_text(std::string_view(reinterpret_cast<const char*>(data), size)));

@@ -7,23 +7,15 @@
 #include "make/macros.h"
 #include "make/reader.h"
 #include "make/rules.h"
+#include "platform/ascii.h"
 
 namespace {
 
 Item* first_rule_target = nullptr;
 
-bool is_white(unsigned char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-bool is_letter_or_digit(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-}
-
 // A colon between two other characters is part of a name (c:file.c).
 bool is_separator_colon(const char* line, const char* colon) {
-    return colon == line || is_white(static_cast<unsigned char>(colon[-1])) || colon[1] == '\0' ||
-           is_white(static_cast<unsigned char>(colon[1]));
+    return colon == line || ascii_white(colon[-1]) || colon[1] == '\0' || ascii_white(colon[1]);
 }
 
 // The 3-character, blank-padded, lower-case suffix of text up to end (or stop).
@@ -31,9 +23,7 @@ const char* take_suffix(const char* text, const char* end, char stop, char suffi
     std::memcpy(suffix, "   ", 4);
     int stored = 0;
     for (; text < end && *text != stop; ++text) {
-        char c = *text;
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (stored < 3) suffix[stored++] = c;
+        if (stored < 3) suffix[stored++] = ascii_lower(*text);
     }
     return text;
 }
@@ -46,7 +36,7 @@ void reset_grammar() { first_rule_target = nullptr; }
 
 void parse_makefile() {
     while (read_makefile_line()) {
-        while (is_white(static_cast<unsigned char>(*line_cursor))) ++line_cursor;
+        while (ascii_white(*line_cursor)) ++line_cursor;
         if (*line_cursor == '\0') continue;
         char* line = line_cursor;
         switch (classify_line(line)) {
@@ -54,7 +44,7 @@ void parse_makefile() {
             define_macro(line, line_cursor, 0);
             break;
         case ':':
-            if (line[0] == '.' && is_letter_or_digit(static_cast<unsigned char>(line[1])))
+            if (line[0] == '.' && ascii_letter_or_digit(line[1]))
                 define_suffix_rule(line);
             else
                 parse_rule(line);
@@ -69,9 +59,9 @@ void parse_makefile() {
 int classify_line(char* line) {
     if (char* equals = std::strchr(line, '=')) {
         char* name_end = equals;
-        while (name_end > line && is_white(static_cast<unsigned char>(name_end[-1]))) --name_end;
+        while (name_end > line && ascii_white(name_end[-1])) --name_end;
         char* value = equals + 1;
-        while (is_white(static_cast<unsigned char>(*value))) ++value;
+        while (ascii_white(*value)) ++value;
         *name_end = '\0';
         line_cursor = value;
         return '=';
@@ -111,7 +101,7 @@ void define_suffix_rule(char* line) {
     // White space before the colon is not part of the last suffix: ".c.o\t:"
     // means the same as ".c.o:".
     const char* end = line + std::strlen(line);
-    while (end > line && is_white(static_cast<unsigned char>(end[-1]))) --end;
+    while (end > line && ascii_white(end[-1])) --end;
 
     char from[4];
     char to[4];

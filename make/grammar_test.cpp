@@ -45,16 +45,16 @@ INSTANTIATE_TEST_SUITE_P(
                       ClassifyCase{": a.c", ':', "", " a.c"}, ClassifyCase{"a.o:\tb.c", ':', "a.o", "\tb.c"},
                       ClassifyCase{"a.o:b.c", 0, "a.o:b.c", ""}, ClassifyCase{"echo done", 0, "echo done", ""}));
 
-class Grammar : public InTempDir {
+class Grammar : public OnFakeDos {
 protected:
     void SetUp() override {
-        InTempDir::SetUp();
+        OnFakeDos::SetUp();
         reset_rules();
         reset_grammar();
         reset_macros();
         reset_error_count();
     }
-    void TearDown() override { InTempDir::TearDown(); }
+    void TearDown() override { OnFakeDos::TearDown(); }
 
     // Scans the directory, reads text as the makefile; returns the messages.
     static std::string parse(std::string_view text) {

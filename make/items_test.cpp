@@ -4,8 +4,8 @@
 #include <cstring>
 #include <random>
 
-#include "make/dos.h"
 #include "make/ends_as_main.h"
+#include "platform/dos_clock.h"
 
 struct SplitCase {
     const char* text;
@@ -14,7 +14,7 @@ struct SplitCase {
 
 void PrintTo(const SplitCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.text); }
 
-class NameSplitting : public InTempDir, public ::testing::WithParamInterface<SplitCase> {};
+class NameSplitting : public OnFakeDos, public ::testing::WithParamInterface<SplitCase> {};
 
 TEST_P(NameSplitting, MakefileNamesAndCommandLineNamesAgree) {
     const SplitCase& c = GetParam();
@@ -53,7 +53,7 @@ std::string split_by_the_rules(const std::string& text, bool rule_line) {
     return text.substr(0, prefix) + "|" + name + ext;
 }
 
-TEST_F(InTempDir, RandomNamesSplitAsTheRulesSay) {
+TEST_F(OnFakeDos, RandomNamesSplitAsTheRulesSay) {
     std::mt19937 random(7);
     const std::string alphabet = "aZ.x/\\:. \t\n\v\f\r\xC4Q";
     for (int round = 0; round < 3000; ++round) {
@@ -74,7 +74,7 @@ TEST_F(InTempDir, RandomNamesSplitAsTheRulesSay) {
     }
 }
 
-TEST_F(InTempDir, OnlyTheMakefileSplitsAtEveryWhiteSpaceCharacter) {
+TEST_F(OnFakeDos, OnlyTheMakefileSplitsAtEveryWhiteSpaceCharacter) {
     std::vector<Item*> items;
     EXPECT_EQ(names_to_items("\n a.c\vb\\c.o\fd.h\r", items, ITEM_MISSING), 3);
     ASSERT_EQ(items.size(), 3u);
@@ -87,7 +87,7 @@ TEST_F(InTempDir, OnlyTheMakefileSplitsAtEveryWhiteSpaceCharacter) {
     EXPECT_EQ(key_text(key), "a.c\vb\\|c       o  ");
 }
 
-TEST_F(InTempDir, SameNameSameItemOtherPrefixOtherItem) {
+TEST_F(OnFakeDos, SameNameSameItemOtherPrefixOtherItem) {
     std::vector<Item*> items;
     names_to_items("foo foo. SRC\\x.c src\\x.c x.c .\\x.c foo", items, ITEM_MISSING);
     ASSERT_EQ(items.size(), 7u);
@@ -98,7 +98,7 @@ TEST_F(InTempDir, SameNameSameItemOtherPrefixOtherItem) {
     EXPECT_EQ(item_count(), 5);
 }
 
-TEST_F(InTempDir, ItemStatesFollowTheDiskAndTheRuleLines) {
+TEST_F(OnFakeDos, ItemStatesFollowTheDiskAndTheRuleLines) {
     add_scanned_item("x       c  ", 0x1234, 0x5678);
     dir.write("real.h", "", 1000000000);  // not scanned: found on disk
     dir.mkdir("sub");
@@ -129,7 +129,7 @@ TEST_F(InTempDir, ItemStatesFollowTheDiskAndTheRuleLines) {
     EXPECT_EQ(item_stamp(*missing), TIME_NEWEST);
 }
 
-TEST_F(InTempDir, FindItemTrustsTheScanForNamesWithoutPrefix) {
+TEST_F(OnFakeDos, FindItemTrustsTheScanForNamesWithoutPrefix) {
     dir.write("here.c", "");
     dir.write("lib/util.c", "");
     Item key{};
@@ -145,13 +145,13 @@ TEST_F(InTempDir, FindItemTrustsTheScanForNamesWithoutPrefix) {
     name_to_key(key, "lib\\none.c");
     EXPECT_EQ(find_item(key), nullptr);
     EXPECT_EQ(item_count(), 1);
+    // The name without a prefix is not even looked for.
+    EXPECT_EQ(fake_dos_log(), (std::vector<std::string>{"find lib\\util.c", "find lib\\none.c"}));
 }
 
-TEST_F(InTempDir, FileTimeWritesTheDotAndKeepsThePrefix) {
-    dir.write("readme", "");
-    dir.write("lib/util.obj", "12345");
-    dir.mkdir("work");
-    ASSERT_EQ(chdir("work"), 0);
+TEST_F(OnFakeDos, FileTimeWritesTheDotAndKeepsThePrefix) {
+    dir.write("..\\readme", "");
+    dir.write("..\\lib\\util.obj", "12345");
     Item key{};
     FileInfo info{};
     name_to_key(key, "..\\readme");
@@ -164,9 +164,11 @@ TEST_F(InTempDir, FileTimeWritesTheDotAndKeepsThePrefix) {
     EXPECT_EQ(file_time(key, untouched), 0);
     EXPECT_EQ(untouched.size, 7u);
     EXPECT_EQ(item_count(), 0);
+    EXPECT_EQ(fake_dos_log(),
+              (std::vector<std::string>{"find ..\\readme.", "find ..\\lib\\util.obj", "find ..\\lib\\util.o"}));
 }
 
-TEST_F(InTempDir, DependenciesKeepTheirOrderWithoutRepeats) {
+TEST_F(OnFakeDos, DependenciesKeepTheirOrderWithoutRepeats) {
     std::vector<Item*> items;
     names_to_items("t a b", items, ITEM_MISSING);
     add_dependency(items[0], items[2]);
@@ -175,7 +177,7 @@ TEST_F(InTempDir, DependenciesKeepTheirOrderWithoutRepeats) {
     EXPECT_EQ(dependency_names(*items[0]), (std::vector<std::string>{"|b          ", "|a          "}));
 }
 
-class TableLimits : public InTempDir {
+class TableLimits : public OnFakeDos {
 protected:
     void fill_table() {
         for (int i = 0; i < ITEM_TABLE_SIZE; ++i) {

@@ -1,30 +1,36 @@
-// Unit-test support for the item table: each case runs in a fresh temporary
-// directory that is the current directory while it runs.
+// Unit-test support for the item table: each case starts with an empty
+// table on an empty DOS view in memory (platform/fake_dos.h), so that what
+// the case writes is all that make can find.
 #pragma once
-
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstring>
 #include <deque>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "make/items.h"
-#include "tests/support/run.h"
+#include "platform/fake_dos.h"
 
-class InTempDir : public ::testing::Test {
+// The files of a case, written into the DOS view in memory.
+struct FakeDir {
+    // A file (its directories made as needed), with the clock's time or mtime.
+    void write(std::string_view name, std::string_view bytes) const { fake_dos_write(name, bytes); }
+    void write(std::string_view name, std::string_view bytes, std::int64_t mtime) const {
+        fake_dos_write(name, bytes, mtime);
+    }
+    void mkdir(std::string_view name) const { fake_dos_make_directory(name); }
+};
+
+class OnFakeDos : public ::testing::Test {
 protected:
     void SetUp() override {
-        char* cwd = getcwd(nullptr, 0);
-        old_dir_ = cwd;
-        free(cwd);
-        ASSERT_EQ(chdir(dir.path().c_str()), 0);
+        fake_dos_reset();
         init_item_table();
     }
-    void TearDown() override { ASSERT_EQ(chdir(old_dir_.c_str()), 0); }
 
     // The item a name stands for, as a makefile names it.
     static Item* named(const char* name) {
@@ -33,10 +39,7 @@ protected:
         return items.at(0);
     }
 
-    testing_support::TempDir dir;
-
-private:
-    std::string old_dir_;
+    FakeDir dir;
 };
 
 // "dir|name____ext" with blanks kept, to compare keys in one string.

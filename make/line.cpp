@@ -3,20 +3,17 @@
 #include <cstdio>
 
 #include "make/dos.h"
+#include "platform/ascii.h"
 
 namespace {
 
-bool is_blank(char c) {
-    return c == ' ' || c == '\t';
-}
-
 std::size_t skip_blanks(std::string_view text, std::size_t at) {
-    while (at < text.size() && is_blank(text[at])) ++at;
+    while (at < text.size() && ascii_blank(text[at])) ++at;
     return at;
 }
 
 std::size_t word_end(std::string_view text, std::size_t at) {
-    while (at < text.size() && !is_blank(text[at])) ++at;
+    while (at < text.size() && !ascii_blank(text[at])) ++at;
     return at;
 }
 
@@ -37,7 +34,7 @@ Arguments split_arguments(std::string_view args) {
                 ++name;
             }
             // The rest of the word, or, when that is empty, the next word.
-            if (name == args.size() || is_blank(args[name])) name = skip_blanks(args, name);
+            if (name == args.size() || ascii_blank(args[name])) name = skip_blanks(args, name);
             at = word_end(args, name);
             result.redirections.push_back({kind, std::string(args.substr(name, at - name))});
             (input ? input_done : output_done) = true;

@@ -60,7 +60,7 @@ void apply(const Options& options, std::unique_ptr<Runner>& parallel) {
 void read_makefile(const std::string& name) {
     // Nothing changes on disk until the first command: a directory that
     // changed just before make started is read once, not per name.
-    DosViewSnapshot reading;
+    DosNoWritesStretch reading;
     scan_directory();
     std::unique_ptr<MakefileSource> makefile = open_makefile_file(name.c_str());
     if (!makefile) fatal_error("Can't open %s!", name.c_str());

@@ -17,6 +17,7 @@ namespace {
 
 constexpr int END = -1;
 constexpr int NOTHING_PUSHED = -2;
+constexpr int CTRL_Z = 0x1A;  // ends the text
 constexpr std::size_t MAX_STORED = LINE_BUFFER_SIZE - 1;
 
 // The file is read as bytes; text mode is applied by next_char below.
@@ -96,7 +97,7 @@ int next_char_slow() {
     }
     while (!stream_ended && source != nullptr) {
         int c = window != window_end ? *window++ : next_byte_slow();
-        if (c == END || c == 0x1A) {
+        if (c == END || c == CTRL_Z) {
             break;
         }
         if (c != '\r') {
@@ -108,11 +109,17 @@ int next_char_slow() {
     return END;
 }
 
+// True for a byte that text mode hands on as it is: all but carriage
+// return and Ctrl-Z. Most bytes lie above both, and one comparison says so.
+inline bool kept_by_text_mode(int c) {
+    return c > CTRL_Z || (c != '\r' && c != CTRL_Z);
+}
+
 // The common case inline: a byte of the window that text mode leaves as it is.
 inline int next_char() {
     if (pushed == NOTHING_PUSHED && window != window_end) {
         int c = *window;
-        if (c > 0x1A || (c != '\r' && c != 0x1A)) {
+        if (kept_by_text_mode(c)) {
             ++window;
             return c;
         }
@@ -155,6 +162,7 @@ bool may_hold_special(std::uint64_t word) {
 // storing them one at a time through next_char would do, a run at a time,
 // passed over eight bytes at a time where none can be special (rule lines
 // run to hundreds of bytes).
+// null build 400 (a rule line of 400 names): 2.52 -> 2.45 ms, against a byte at a time.
 void store_plain_bytes() {
     if (pushed != NOTHING_PUSHED || window == window_end) {
         return;

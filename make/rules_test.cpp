@@ -5,10 +5,10 @@
 
 namespace {
 
-class DefaultRules : public InTempDir {
+class DefaultRules : public OnFakeDos {
 protected:
     void SetUp() override {
-        InTempDir::SetUp();
+        OnFakeDos::SetUp();
         reset_rules();
     }
     // Scans files (names as a directory would hold them) into the table.

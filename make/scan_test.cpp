@@ -6,7 +6,7 @@
 #include "make/ends_as_main.h"
 #include "make/items_test.h"
 
-using ScanDirectory = InTempDir;
+using ScanDirectory = OnFakeDos;
 
 TEST_F(ScanDirectory, EntersOrdinaryFilesInLowerCaseWithoutBak) {
     dir.write("MAIN.C", "", 1000000000);

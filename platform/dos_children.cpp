@@ -14,7 +14,7 @@
 #include <ctime>
 
 #include "platform/dos.h"
-#include "platform/spawn.h"
+#include "platform/internal/spawn.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Searches by pattern and the directory services of the DOS view: find
 // first / find next with wildcards, directories made, removed and changed
 // to, files deleted and renamed, free space, devices.
-#include "platform/dos.h"
+#include "platform/dos_dirs.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -14,11 +14,13 @@
 #include <cerrno>
 #include <climits>
 #include <ctime>
-#include <unordered_set>
 
 #include "platform/ascii.h"
-#include "platform/lookup.h"
-#include "platform/open_directory.h"
+#include "platform/dos_names.h"
+#include "platform/dos_path.h"
+#include "platform/internal/form_table.h"
+#include "platform/internal/lookup.h"
+#include "platform/internal/open_directory.h"
 
 namespace {
 
@@ -87,9 +89,11 @@ std::vector<DosFound> dos_find_all(std::string_view dos_pattern, bool with_direc
     std::sort(names.begin() + static_cast<std::ptrdiff_t>(dot_entries), names.end());
     // A DOS directory holds each name once: the first in byte order stands
     // for the others of the same DOS form.
-    std::unordered_set<std::string> forms;
-    for (const std::string& entry_name : names) {
-        if (!forms.insert(dos_form(entry_name)).second) continue;
+    FormTable forms(names.size());
+    for (std::uint32_t i = 0; i < names.size(); ++i) {
+        const std::string& entry_name = names[i];
+        // "." and ".." have fields of their own, apart from every name's.
+        if (!forms.offer(*FormTable::key_of(entry_name), i)) continue;
         std::string path = directory + entry_name;
         if (wanted(path, with_directories, info)) found.push_back({entry_name, path, info});
     }
@@ -167,8 +171,7 @@ bool dos_copy_stamp(std::string_view source, std::string_view destination, bool 
 bool dos_is_terminal(int handle) { return isatty(handle) == 1; }
 
 DosDevice dos_device(std::string_view dos_path) {
-    std::size_t slash = dos_path.find_last_of("/\\:");
-    std::string_view name = slash == std::string_view::npos ? dos_path : dos_path.substr(slash + 1);
+    std::string_view name = dos_name_part(dos_path);
     if (!dos_has_shape(name)) return DEVICE_NONE;
     std::string base(name.substr(0, name.find('.')));
     for (char& c : base) c = ascii_upper(c);

@@ -1,6 +1,6 @@
 // The DOS view of POSIX directories: case-insensitive 8.3 names over a file
 // system whose names are neither.
-#include "platform/dos.h"
+#include "platform/dos_files.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
@@ -17,18 +16,16 @@
 #include <unordered_map>
 #include <utility>
 
-#include "platform/lookup.h"
-#include "platform/open_directory.h"
+#include "platform/ascii.h"
+#include "platform/dos_clock.h"
+#include "platform/dos_dirs.h"
+#include "platform/dos_names.h"
+#include "platform/dos_path.h"
+#include "platform/internal/form_table.h"
+#include "platform/internal/lookup.h"
+#include "platform/internal/open_directory.h"
 
 namespace {
-
-char lower_ascii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-// a to z upper-cased, every other byte as it is.
-constexpr std::array<char, 256> UPPER = [] {
-    std::array<char, 256> upper{};
-    for (int c = 0; c < 256; ++c) upper[c] = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-    return upper;
-}();
 
 struct SplitPath {
     std::string directory;  // "." when the path has no directory part
@@ -42,103 +39,61 @@ SplitPath split_posix_path(const std::string& path) {
     return {path.substr(0, slash), path.substr(slash + 1)};
 }
 
-// One directory's names: every name, for exact matches, and for each DOS
-// form the first name of that form in byte order among the names with a
-// DOS shape. Kept between calls so that
-// a program asking for many missing names (make over hundreds of files)
-// reads a directory once, not once per name. The names sit in one buffer and
-// two open-addressed tables hold their offsets: a directory of a thousand
-// names costs a few allocations, not thousands.
+// One directory's names with a DOS shape, and for each DOS form the first
+// of them in byte order. Kept between calls so that a program asking for
+// many missing names (make over hundreds of files) reads a directory once,
+// not once per name. The names sit in one buffer and the form table holds
+// their offsets: a directory of a thousand names costs a few allocations,
+// not thousands.
 class DirectoryIndex {
 public:
     dev_t device = 0;
     ino_t inode = 0;
     timespec mtime{};
     bool trusted = false;
-    std::uint64_t snapshot = 0;  // the DosViewSnapshot it was read in, or 0
-    std::uint64_t seen_current = 0;  // the DosViewSnapshot it was last found trusted and current in, or 0
+    std::uint64_t stretch = 0;  // the DosNoWritesStretch it was read in, or 0
 
     void start() {
         names_.clear();
         offsets_.clear();
     }
+    // Takes in a name of the directory; one without a DOS shape is found by
+    // its exact bytes alone, never through the index.
     void add(std::string_view name) {
+        if (!dos_has_shape(name)) return;
         offsets_.push_back(static_cast<std::uint32_t>(names_.size()));
         names_.append(name);
         names_ += '\0';
     }
-    // Builds the tables from the names added since start.
+    // Builds the form table from the names added since start.
     void finish() {
-        std::size_t size = 16;
-        while (size < offsets_.size() * 2) size *= 2;
-        exact_.assign(size, Slot{});
-        forms_.assign(size, Slot{});
-        for (std::uint32_t offset : offsets_) {
-            std::string_view name = name_at(offset);
-            *free_slot(exact_, hash(name), [](std::uint32_t) { return false; }) = {hash(name), offset + 1};
-            if (!dos_has_shape(name)) continue;  // found by its exact bytes alone
-            std::string form = dos_form(name);
-            std::uint32_t h = hash(form);
-            Slot* slot = free_slot(forms_, h, [&](std::uint32_t other) { return dos_form(name_at(other)) == form; });
-            if (slot->offset == 0 || name < name_at(slot->offset - 1)) *slot = {h, offset + 1};
-        }
+        forms_ = FormTable(offsets_.size());
+        auto comes_first = [&](std::uint32_t a, std::uint32_t b) { return name_at(a) < name_at(b); };
+        for (std::uint32_t offset : offsets_) forms_.offer(*FormTable::key_of(name_at(offset)), offset, comes_first);
         offsets_ = {};
     }
-    bool has(std::string_view name) const { return find(exact_, name, [](std::string_view n) { return n; }) != nullptr; }
-    // The first name in byte order whose DOS form is form.
-    std::optional<std::string_view> with_form(const std::string& form) const {
-        const Slot* slot = find(forms_, form, [](std::string_view n) { return dos_form(n); });
-        if (!slot) return std::nullopt;
-        return name_at(slot->offset - 1);
+    // The first name in byte order whose DOS form is the DOS form of name.
+    std::optional<std::string_view> with_form_of(std::string_view name) const {
+        std::optional<FormTable::Key> key = FormTable::key_of(name);
+        std::optional<std::uint32_t> offset = key ? forms_.find(*key) : std::nullopt;
+        if (!offset) return std::nullopt;
+        return name_at(*offset);
     }
 
 private:
-    struct Slot {
-        std::uint32_t hash = 0;
-        std::uint32_t offset = 0;  // 1 + the name's offset in names_, 0 when free
-    };
-
-    static std::uint32_t hash(std::string_view text) {
-        std::uint32_t h = 2166136261u;
-        for (unsigned char c : text) h = (h ^ c) * 16777619u;
-        return h;
-    }
     std::string_view name_at(std::uint32_t offset) const { return std::string_view(names_.data() + offset); }
-
-    // The slot of the key's hash that is free or holds a name that same(offset) accepts.
-    template <typename Same>
-    Slot* free_slot(std::vector<Slot>& table, std::uint32_t h, Same same) {
-        std::size_t mask = table.size() - 1;
-        for (std::size_t i = h & mask;; i = (i + 1) & mask) {
-            Slot& slot = table[i];
-            if (slot.offset == 0 || (slot.hash == h && same(slot.offset - 1))) return &slot;
-        }
-    }
-    // The slot whose name, through key_of, equals key; null when there is none.
-    template <typename KeyOf>
-    const Slot* find(const std::vector<Slot>& table, std::string_view key, KeyOf key_of) const {
-        if (table.empty()) return nullptr;
-        std::uint32_t h = hash(key);
-        std::size_t mask = table.size() - 1;
-        for (std::size_t i = h & mask;; i = (i + 1) & mask) {
-            const Slot& slot = table[i];
-            if (slot.offset == 0) return nullptr;
-            if (slot.hash == h && key_of(name_at(slot.offset - 1)) == key) return &slot;
-        }
-    }
 
     std::string names_;
     std::vector<std::uint32_t> offsets_;
-    std::vector<Slot> exact_;
-    std::vector<Slot> forms_;
+    FormTable forms_{0};
 };
 
 std::unordered_map<std::string, DirectoryIndex> index_cache;
 
-// DosViewSnapshot: how many are alive, and which stretch they make (0: none).
-int snapshots_alive = 0;
-std::uint64_t snapshot_serial = 0;
-std::uint64_t current_snapshot = 0;
+// DosNoWritesStretch: how many are alive, and which stretch they make (0: none).
+int stretches_alive = 0;
+std::uint64_t stretch_serial = 0;
+std::uint64_t current_stretch = 0;
 
 bool same_time(const timespec& a, const timespec& b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
@@ -157,20 +112,16 @@ bool trusted_and_current(const DirectoryIndex& index, const struct stat& st) {
     return index.trusted && unchanged(index, st);
 }
 
-// known: the directory's stat when the caller has it.
-const DirectoryIndex* directory_index(const std::string& directory, const struct stat* known = nullptr) {
+// The index of a directory as it stands: the one kept while it is trusted
+// and current, or, in a stretch without writes, while the directory's stat
+// stays as it was when it was read in the stretch; else read again.
+const DirectoryIndex* directory_index(const std::string& directory) {
     struct stat st;
-    if (known)
-        st = *known;
-    else if (stat(directory.c_str(), &st) != 0)
-        return nullptr;
+    if (stat(directory.c_str(), &st) != 0) return nullptr;
     if (!S_ISDIR(st.st_mode)) return nullptr;
     DirectoryIndex& index = index_cache[directory];
-    if (trusted_and_current(index, st)) {
-        index.seen_current = current_snapshot;
-        return &index;
-    }
-    if (current_snapshot != 0 && index.snapshot == current_snapshot && unchanged(index, st)) return &index;
+    if (trusted_and_current(index, st)) return &index;
+    if (current_stretch != 0 && index.stretch == current_stretch && unchanged(index, st)) return &index;
 
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
@@ -188,163 +139,9 @@ const DirectoryIndex* directory_index(const std::string& directory, const struct
     index.inode = st.st_ino;
     index.mtime = st.st_mtim;
     index.trusted = st.st_mtim.tv_sec + RACY_SECONDS < now.tv_sec;
-    index.snapshot = current_snapshot;
-    index.seen_current = index.trusted ? current_snapshot : 0;
+    index.stretch = current_stretch;
     return &index;
 }
-
-// DOS time and date words of a local time (tm valid when converted).
-void time_words(bool converted, const std::tm& tm, std::int64_t mtime, std::uint16_t& time,
-                std::uint16_t& date) {
-    int year = converted ? tm.tm_year + 1900 : (mtime < 0 ? 0 : 9999);
-    if (year < 1980) {
-        time = 0;
-        date = (0 << 9) | (1 << 5) | 1;
-        return;
-    }
-    if (year > 2043) {
-        time = static_cast<std::uint16_t>((23 << 11) | (59 << 5) | (58 / 2));
-        date = static_cast<std::uint16_t>(((2043 - 1980) << 9) | (12 << 5) | 31);
-        return;
-    }
-    time = static_cast<std::uint16_t>((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
-    date = static_cast<std::uint16_t>(((year - 1980) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
-}
-
-// Days since 1970-01-01 of a proleptic Gregorian date, and back.
-std::int64_t days_from_civil(std::int64_t y, int m, int d) {
-    y -= m <= 2;
-    std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    std::int64_t yoe = y - era * 400;
-    std::int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
-
-void civil_from_days(std::int64_t z, std::int64_t& y, int& m, int& d) {
-    z += 719468;
-    std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    std::int64_t doe = z - era * 146097;
-    std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    std::int64_t mp = (5 * doy + 2) / 153;
-    d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    y = yoe + era * 400 + (m <= 2);
-}
-
-// The DOS words of many time stamps close together, as the files of one
-// directory mostly are, the same as dos_time_words gives them. localtime_r
-// searches the zone's rules on every call; here it runs at the two ends of
-// each quarter hour met, and where both ends have the same UTC offset the
-// times between are that offset away. The last quarter hours met are kept
-// (time stamps come in no order), and a local day's date word is worked
-// out once.
-class LocalClock {
-public:
-    void words(std::int64_t mtime, std::uint16_t& time, std::uint16_t& date) {
-        constexpr std::int64_t limit = std::int64_t{1} << 40;
-        if (mtime <= -limit || mtime >= limit) return dos_time_words(mtime, time, date);
-        std::int64_t quarter = (mtime >= 0 ? mtime : mtime - (SPAN - 1)) / SPAN;
-        Span& span = spans_[static_cast<std::size_t>(quarter) % spans_.size()];
-        if (!span.known || span.quarter != quarter) span = span_of(quarter);
-        if (!span.steady) return dos_time_words(mtime, time, date);
-        std::int64_t local = mtime + span.offset;
-        std::int64_t day = (local >= 0 ? local : local - 86399) / 86400;
-        if (day != day_) {
-            day_ = day;
-            std::int64_t year;
-            int month, mday;
-            civil_from_days(day, year, month, mday);
-            std::tm tm{};
-            tm.tm_year = static_cast<int>(year - 1900);
-            tm.tm_mon = month - 1;
-            tm.tm_mday = mday;
-            // Outside the years DOS dates can hold, both words are fixed.
-            clamped_ = year < 1980 || year > 2043;
-            time_words(true, tm, mtime, clamped_time_, date_);
-        }
-        date = date_;
-        if (clamped_) {
-            time = clamped_time_;
-            return;
-        }
-        auto seconds = static_cast<int>(local - day * 86400);
-        time = static_cast<std::uint16_t>((seconds / 3600 << 11) | (seconds / 60 % 60 << 5) | (seconds % 60 / 2));
-    }
-
-private:
-    static constexpr std::int64_t SPAN = 15 * 60;
-
-    struct Span {
-        bool known = false;
-        bool steady = false;  // one UTC offset all through
-        std::int64_t quarter = 0;
-        std::int64_t offset = 0;
-    };
-
-    static Span span_of(std::int64_t quarter) {
-        Span span;
-        span.known = true;
-        span.quarter = quarter;
-        std::time_t first = static_cast<std::time_t>(quarter * SPAN);
-        std::time_t last = static_cast<std::time_t>(quarter * SPAN + SPAN - 1);
-        std::tm a{}, b{};
-        if (localtime_r(&first, &a) && localtime_r(&last, &b)) {
-            span.offset = local_seconds(a) - first;
-            span.steady = local_seconds(b) - last == span.offset;
-        }
-        return span;
-    }
-
-    static std::int64_t local_seconds(const std::tm& tm) {
-        return days_from_civil(std::int64_t{tm.tm_year} + 1900, tm.tm_mon + 1, tm.tm_mday) * 86400 +
-               tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec;
-    }
-
-    std::array<Span, 8> spans_{};
-    std::int64_t day_ = std::numeric_limits<std::int64_t>::min();  // the local day of date_
-    bool clamped_ = false;
-    std::uint16_t clamped_time_ = 0;
-    std::uint16_t date_ = 0;
-};
-
-// The DOS forms of the entries kept so far, for finding repeats: an
-// open-addressed table of indexes into the entries, at most half full for
-// the entries expected.
-class FormSet {
-public:
-    FormSet(const std::vector<DosDirEntry>& entries, std::size_t expected) : entries_(entries) {
-        std::size_t size = 16;
-        while (size < expected * 2) size *= 2;
-        slots_.assign(size, 0);
-    }
-
-    // False when an entry with the same fields as e is in already; else e,
-    // which is to be entries[index], goes in. At most `expected` go in.
-    bool insert(const DosDirEntry& e, std::size_t index) {
-        static_assert(offsetof(DosDirEntry, ext) == 8);
-        const char* fields = e.name;  // name and extension, 11 bytes
-        std::uint64_t head;
-        std::uint32_t tail;
-        std::memcpy(&head, fields, 8);
-        std::memcpy(&tail, fields + 7, 4);
-        std::uint64_t hash = (head ^ (tail * 0x9E3779B97F4A7C15ull)) * 0xFF51AFD7ED558CCDull;
-        hash ^= hash >> 32;
-        std::size_t mask = slots_.size() - 1;
-        for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-            if (slots_[i] == 0) {
-                slots_[i] = static_cast<std::uint32_t>(index + 1);
-                return true;
-            }
-            if (std::memcmp(entries_[slots_[i] - 1].name, fields, 11) == 0) return false;
-        }
-    }
-
-private:
-    const std::vector<DosDirEntry>& entries_;
-    std::vector<std::uint32_t> slots_;  // 1 + index into entries_, 0 when free
-};
 
 // A file the search lists: its name zero-padded to the 12 bytes that a name
 // with a DOS shape has at most (names hold no NUL, so the padding sorts
@@ -356,35 +153,13 @@ struct Listed {
 };
 
 // The indexes of the names in byte order: a stable counting sort by each
-// byte from the last to the first. A byte that all names share changes no
-// order and is passed over: most names of a directory are alike in most
-// places.
+// byte from the last to the first, no comparison to guess wrong.
+// layered graph 30 x 30: 4.47 -> 4.22 ms, against std::sort.
 std::vector<std::uint32_t> byte_order(const std::vector<Listed>& listed) {
     std::size_t n = listed.size();
     std::vector<std::uint32_t> order(n), sorted(n);
     for (std::size_t i = 0; i < n; ++i) order[i] = static_cast<std::uint32_t>(i);
-    // The bits set in every name and in some name, a word at a time.
-    constexpr std::size_t width = sizeof Listed::name;
-    static_assert(width == 12);
-    std::uint64_t all_head = ~std::uint64_t{0}, any_head = 0;
-    std::uint32_t all_tail = ~std::uint32_t{0}, any_tail = 0;
-    for (const Listed& l : listed) {
-        std::uint64_t head;
-        std::uint32_t tail;
-        std::memcpy(&head, l.name, 8);
-        std::memcpy(&tail, l.name + 8, 4);
-        all_head &= head;
-        any_head |= head;
-        all_tail &= tail;
-        any_tail |= tail;
-    }
-    unsigned char all[width], any[width];
-    std::memcpy(all, &all_head, 8);
-    std::memcpy(all + 8, &all_tail, 4);
-    std::memcpy(any, &any_head, 8);
-    std::memcpy(any + 8, &any_tail, 4);
-    for (std::size_t place = width; place-- > 0;) {
-        if (all[place] == any[place]) continue;
+    for (std::size_t place = sizeof Listed::name; place-- > 0;) {
         auto byte = [&](std::uint32_t i) { return static_cast<unsigned char>(listed[i].name[place]); };
         std::array<std::uint32_t, 256> count{};
         for (std::uint32_t i = 0; i < n; ++i) ++count[byte(i)];
@@ -398,42 +173,11 @@ std::vector<std::uint32_t> byte_order(const std::vector<Listed>& listed) {
 
 }  // namespace
 
-std::string dos_form(std::string_view name) {
-    std::size_t dot = name.find('.');
-    std::string_view base = name.substr(0, dot);
-    std::string_view ext = dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1);
-    std::string form(base.substr(0, 8));
-    if (!ext.empty()) {
-        form += '.';
-        form += ext.substr(0, 3);
-    }
-    for (char& c : form) c = lower_ascii(c);
-    return form;
-}
-
-bool dos_has_shape(std::string_view name) {
-    std::size_t base = name.size();  // up to the first dot
-    int dots = 0;
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        auto c = static_cast<unsigned char>(name[i]);
-        if (c <= 0x20 || c == 0x7F) return false;
-        if (c == '.' && dots++ == 0) base = i;
-    }
-    // The extension, behind the dot, is name.size() - base - 1 long.
-    return base >= 1 && base <= 8 && dots <= 1 && name.size() - base <= 4;
-}
-
-std::string dos_posix_path(std::string_view dos_path) {
-    std::string path = dos_map_drive(dos_path);
-    std::replace(path.begin(), path.end(), '\\', '/');
-    return path;
-}
-
 namespace {
 
 std::optional<std::string> found_by_form(const DirectoryIndex& index, const std::string& path,
                                          const SplitPath& split) {
-    std::optional<std::string_view> found = index.with_form(dos_form(split.name));
+    std::optional<std::string_view> found = index.with_form_of(split.name);
     if (!found) return std::nullopt;
     if (split.directory == "." && path.find('/') == std::string::npos) return std::string(*found);
     if (split.directory == "/") return "/" + std::string(*found);
@@ -456,31 +200,6 @@ std::string_view last_component(std::string_view path) {
 std::optional<std::string> dos_posix_lookup(const std::string& path, bool by_form) {
     if (path.empty()) return std::nullopt;
     SplitPath split = split_posix_path(path);
-    // In a directory whose index was trusted, one look at the directory
-    // answers both the exact name and the DOS form while the index is
-    // current (a program search tries four names in each directory). In a
-    // stretch that changes nothing, the look already taken in it stands
-    // (the names of a makefile not found in the scan are looked up one by
-    // one).
-    struct stat dir_st;
-    bool dir_known = false;
-    if (!split.name.empty() && split.name != "." && split.name != "..") {
-        auto cached = index_cache.find(split.directory);
-        if (cached != index_cache.end() && cached->second.trusted) {
-            DirectoryIndex& index = cached->second;
-            bool current = current_snapshot != 0 && index.seen_current == current_snapshot;
-            if (!current && stat(split.directory.c_str(), &dir_st) == 0) {
-                dir_known = true;
-                current = S_ISDIR(dir_st.st_mode) && trusted_and_current(index, dir_st);
-                if (current) index.seen_current = current_snapshot;
-            }
-            if (current) {
-                if (index.has(split.name)) return path;
-                if (!by_form) return std::nullopt;
-                return found_by_form(index, path, split);
-            }
-        }
-    }
     struct stat st;
     if (lstat(path.c_str(), &st) == 0) return path;
     if (split.name.empty()) {
@@ -489,7 +208,7 @@ std::optional<std::string> dos_posix_lookup(const std::string& path, bool by_for
         if (!directory || *directory == split.directory) return std::nullopt;
         return *directory + "/";
     }
-    const DirectoryIndex* index = directory_index(split.directory, dir_known ? &dir_st : nullptr);
+    const DirectoryIndex* index = directory_index(split.directory);
     if (!index) {
         // The directory may be there under another spelling of its DOS
         // form, as every component of a path is looked up.
@@ -519,12 +238,12 @@ std::string dos_new_path(std::string_view dos_path) {
     return joined(*directory, split.name);
 }
 
-DosViewSnapshot::DosViewSnapshot() {
-    if (snapshots_alive++ == 0) current_snapshot = ++snapshot_serial;
+DosNoWritesStretch::DosNoWritesStretch() {
+    if (stretches_alive++ == 0) current_stretch = ++stretch_serial;
 }
 
-DosViewSnapshot::~DosViewSnapshot() {
-    if (--snapshots_alive == 0) current_snapshot = 0;
+DosNoWritesStretch::~DosNoWritesStretch() {
+    if (--stretches_alive == 0) current_stretch = 0;
 }
 
 std::optional<DosStamp> dos_directory_stamp(std::string_view dos_path) {
@@ -618,19 +337,14 @@ std::optional<std::string> dos_delete(std::string_view dos_path) {
     return path;
 }
 
-std::vector<DosDirEntry> dos_search_directory() {
-    std::vector<DosDirEntry> entries;
-    DIR* dir = open_directory(".");
-    if (!dir) return entries;
+namespace {
+
+// The regular files of a directory (links followed) that have a DOS shape,
+// with their time words, in the directory's order.
+std::vector<Listed> listed_files(DIR* dir) {
     std::vector<Listed> listed;
     int dir_fd = dirfd(dir);
-    // Room for every entry the directory's size allows (at least 16 bytes
-    // each), so that the list is not copied as it grows; what stays unused
-    // is never touched.
-    struct stat dir_st;
-    if (fstat(dir_fd, &dir_st) == 0 && dir_st.st_size > 0)
-        listed.reserve(std::min<std::size_t>(static_cast<std::size_t>(dir_st.st_size) / 16 + 16, std::size_t{1} << 16));
-    LocalClock clock;
+    DosLocalClock clock;
     while (dirent* entry = readdir(dir)) {
         const char* name = entry->d_name;
         std::size_t length = std::strlen(name);
@@ -643,41 +357,52 @@ std::vector<DosDirEntry> dos_search_directory() {
         std::memcpy(l.name, name, length);
         clock.words(st.st_mtim.tv_sec, l.time, l.date);
     }
+    return listed;
+}
 
-    // The 8.3 fields written out in capitals are the DOS form itself (every
-    // name listed has a DOS shape).
-    entries.reserve(listed.size());
-    for (std::uint32_t i : byte_order(listed)) {
+// The entries of the files listed, in the order given. The 8.3 fields
+// written out in capitals are the DOS form itself (every name listed has a
+// DOS shape).
+std::vector<DosDirEntry> entries_in_order(const std::vector<Listed>& listed, const std::vector<std::uint32_t>& order) {
+    std::vector<DosDirEntry> entries;
+    entries.reserve(order.size());
+    for (std::uint32_t i : order) {
         const Listed& l = listed[i];
-        std::string_view name(l.name, strnlen(l.name, sizeof l.name));
-        std::size_t dot = std::min(name.find('.'), name.size());
         DosDirEntry& e = entries.emplace_back();
-        std::memset(e.name, ' ', sizeof e.name);
-        std::memset(e.ext, ' ', sizeof e.ext);
-        for (std::size_t k = 0; k < dot; ++k) e.name[k] = UPPER[static_cast<unsigned char>(name[k])];
-        for (std::size_t k = dot + 1; k < name.size(); ++k) e.ext[k - dot - 1] = UPPER[static_cast<unsigned char>(name[k])];
+        dos_put_fields(std::string_view(l.name, strnlen(l.name, sizeof l.name)), e.name, e.ext, ASCII_UPPER);
         e.time = l.time;
         e.date = l.date;
     }
-    // Each DOS form once, the first in byte order: a pass of its own over
-    // the entries made, whose fields, read as words, are no longer waiting
-    // to be stored byte by byte.
-    FormSet kept_forms(entries, entries.size());
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < entries.size(); ++i)
-        if (kept_forms.insert(entries[i], kept)) entries[kept++] = entries[i];
-    entries.resize(kept);
-    // Closed last: the directory's buffer, the list and the order are then
-    // given back together and side by side, one piece that a large block
-    // taken after the search (make's item table) fits in, on pages already
-    // there.
-    closedir(dir);
     return entries;
 }
 
-void dos_time_words(std::int64_t mtime, std::uint16_t& time, std::uint16_t& date) {
-    std::tm tm{};
-    std::time_t t = static_cast<std::time_t>(mtime);
-    bool converted = static_cast<std::int64_t>(t) == mtime && localtime_r(&t, &tm) != nullptr;
-    time_words(converted, tm, mtime, time, date);
+// Of entries in byte order, the first of each DOS form: a DOS directory
+// holds each name once. A pass of its own over the entries made, whose
+// fields, read as words, are no longer waiting to be stored byte by byte.
+void keep_first_of_each_form(std::vector<DosDirEntry>& entries) {
+    static_assert(offsetof(DosDirEntry, ext) == 8);
+    FormTable forms(entries.size());
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        FormTable::Key key;
+        std::memcpy(key.data(), entries[i].name, key.size());  // name and extension
+        if (forms.offer(key, static_cast<std::uint32_t>(kept))) entries[kept++] = entries[i];
+    }
+    entries.resize(kept);
+}
+
+}  // namespace
+
+std::vector<DosDirEntry> dos_search_directory() {
+    DIR* dir = open_directory(".");
+    if (!dir) return {};
+    std::vector<Listed> listed = listed_files(dir);
+    std::vector<DosDirEntry> entries = entries_in_order(listed, byte_order(listed));
+    keep_first_of_each_form(entries);
+    // Closed last: the directory's buffer, the list and the order are then
+    // given back together and side by side, one piece that a large block
+    // taken after the search (make's item table) fits in, on pages already
+    // there. layered graph 30 x 30: 4.69 -> 4.49 ms, against closing it once read.
+    closedir(dir);
+    return entries;
 }

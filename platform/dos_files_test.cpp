@@ -48,23 +48,6 @@ std::time_t utc(int year, int month, int day, int hour, int minute, int second) 
 
 }  // namespace
 
-TEST(DosForm, SplitsAtFirstDotAndCutsTo8Plus3) {
-    struct Case {
-        const char* name;
-        const char* form;
-    } cases[] = {
-        {"Main.C", "main.c"},
-        {"averylongname.cpp1", "averylon.cpp"},
-        {"README", "readme"},
-        {"makefile.", "makefile"},
-        {"TITLE.BSV", "title.bsv"},
-        {"a.b.c", "a.b.c"},
-        {".profile", ".pro"},
-        {"Ünï.X", "Ünï.x"},
-    };
-    for (const Case& c : cases) EXPECT_EQ(dos_form(c.name), c.form) << c.name;
-}
-
 TEST(DosPosixPath, BackslashIsASeparatorAndDriveIsKept) {
     EXPECT_EQ(dos_posix_path("..\\bin\\cc"), "../bin/cc");
     EXPECT_EQ(dos_posix_path("c:\\screens\\menu.bsv"), "c:/screens/menu.bsv");
@@ -92,20 +75,6 @@ TEST(DosLookup, ExactNameThenFirstEntryOfTheSameDosForm) {
     EXPECT_EQ(dos_lookup(d + "/screens"), d + "/Screens");
     EXPECT_EQ(dos_lookup(d + "/missing.bsv"), std::nullopt);
     EXPECT_EQ(dos_lookup(""), std::nullopt);
-}
-
-TEST(DosHasShape, OnlyNamesThatCouldBeDosNames) {
-    struct Case {
-        const char* name;
-        bool shaped;
-    } cases[] = {
-        {"a", true},           {"MAKEFILE", true},      {"Main.C", true},       {"notes.", true},
-        {"12345678.123", true}, {"\xc3\xa9t\xc3\xa9.c", true}, {"title.ptx.bak", false}, {"cc.exe.orig", false},
-        {"CMakeLists.txt", false}, {"abcdefghi", false}, {"abc.defg", false},   {".profile", false},
-        {"", false},           {".", false},            {"with blank", false}, {"ctl\x01", false},
-        {"del\x7f", false},    {"a..", false},
-    };
-    for (const Case& c : cases) EXPECT_EQ(dos_has_shape(c.name), c.shaped) << c.name;
 }
 
 // Names that cannot exist on DOS are found by their exact bytes only, so a
@@ -220,25 +189,27 @@ TEST(DosLookup, TrustedIndexAnswersAsTheDirectoryWould) {
     EXPECT_EQ(dos_lookup(d + "/title.bsv"), d + "/title.bsv");
 }
 
-// A stretch that changes nothing answers as of its first look at a trusted
-// directory; the next stretch, and every lookup outside one, looks again.
+// A stretch that changes nothing answers as of its read of a directory
+// changed just now, while the directory's stat stays as it was; every lookup
+// outside one reads such a directory again.
 TEST(DosLookup, InAStretchThatChangesNothingOneLookStands) {
     TempDir dir;
     dir.write("a.txt", "a");
-    dir.set_mtime(".", utc(2000, 1, 1, 0, 0, 0));
+    const std::time_t just_now = std::time(nullptr);
+    dir.set_mtime(".", just_now);  // too recent for the index to be trusted
     std::string d = dir.path();
-    EXPECT_EQ(dos_lookup(d + "/B.TXT"), std::nullopt);  // index built and trusted
     {
-        DosViewSnapshot stretch;
-        EXPECT_EQ(dos_lookup(d + "/A.TXT"), d + "/a.txt");
+        DosNoWritesStretch stretch;
+        EXPECT_EQ(dos_lookup(d + "/A.TXT"), d + "/a.txt");  // read in the stretch
         dir.write("b.txt", "b");  // by someone else: the stretch itself changes nothing
+        dir.set_mtime(".", just_now);  // and the directory's stat as it was
         EXPECT_EQ(dos_lookup(d + "/B.TXT"), std::nullopt);
     }
     EXPECT_EQ(dos_lookup(d + "/B.TXT"), d + "/b.txt");
     dir.set_mtime(".", utc(2000, 1, 1, 0, 0, 1));
     EXPECT_EQ(dos_lookup(d + "/C.TXT"), std::nullopt);  // read again and trusted
     {
-        DosViewSnapshot stretch;
+        DosNoWritesStretch stretch;
         dir.write("c.txt", "c");
         EXPECT_EQ(dos_lookup(d + "/C.TXT"), d + "/c.txt");  // the stretch's first look
     }

@@ -1,29 +1,16 @@
 // DOS wildcards over 8.3 names, and drive letters mapped to directories.
-#include "platform/dos.h"
+#include "platform/dos_names.h"
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <climits>
 
 #include "platform/ascii.h"
+#include "platform/dos_path.h"
+#include "platform/dos_process.h"
 
 namespace {
-
-// The two fields of a name as a directory entry holds them: base and
-// extension, split at the first dot and cut to 8 and 3 characters. "." and
-// ".." are names without an extension.
-struct Fields {
-    std::string_view base;
-    std::string_view ext;
-};
-
-Fields fields_of(std::string_view name) {
-    if (name == "." || name == "..") return {name, {}};
-    std::size_t dot = name.find('.');
-    std::string_view base = name.substr(0, dot);
-    std::string_view ext = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
-    return {base.substr(0, 8), ext.substr(0, 3)};
-}
 
 // One field of a pattern as DOS's file control block holds it: width
 // characters, '*' turned into '?' up to the end, blanks behind the name.
@@ -73,17 +60,23 @@ std::string resolved(const std::string& directory) {
 bool dos_has_wildcards(std::string_view name) { return name.find_first_of("*?") != std::string_view::npos; }
 
 bool dos_wildcard_match(std::string_view pattern, std::string_view name) {
-    Fields want = fields_of(pattern);
-    Fields have = fields_of(name);
+    DosNameFields want = dos_entry_fields(pattern);
+    DosNameFields have = dos_entry_fields(name);
     return field_matches(want.base, have.base, 8) && field_matches(want.ext, have.ext, 3);
 }
 
 std::string dos_apply_template(std::string_view pattern, std::string_view name) {
-    Fields want = fields_of(pattern);
-    Fields have = fields_of(name);
+    DosNameFields want = dos_entry_fields(pattern);
+    DosNameFields have = dos_entry_fields(name);
     std::string base = applied_field(want.base, have.base, 8);
     std::string ext = applied_field(want.ext, have.ext, 3);
     return ext.empty() ? base : base + "." + ext;
+}
+
+std::string dos_posix_path(std::string_view dos_path) {
+    std::string path = dos_map_drive(dos_path);
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
 }
 
 std::optional<std::string> dos_drive_directory(char drive) {

@@ -1,11 +1,15 @@
 // Handles, program start, the command interpreter, the start-up environment
 // and the break handler, on POSIX.
-#include "platform/dos.h"
+#include "platform/dos_process.h"
+
+#include "platform/dos_children.h"
+#include "platform/dos_files.h"
+#include "platform/dos_names.h"
 #include "platform/failures.h"
-#include "platform/lookup.h"
+#include "platform/internal/lookup.h"
+#include "platform/internal/signals.h"
+#include "platform/internal/spawn.h"
 #include "platform/return_word.h"
-#include "platform/signals.h"
-#include "platform/spawn.h"
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -132,6 +136,7 @@ namespace {
 // posix_spawn resets every signal's action in the child, a hundred system
 // calls per command. The child needs no signal work of its own: execve gives
 // caught signals their default action and keeps ignored ones ignored.
+// full build of 400 commands: 595.9 -> 562.7 ms against posix_spawn (when it came; not measured again).
 int spawn(pid_t& pid, const char* file, char* const* argv, char* const* envp, const int handles[3]) {
     // The child shares memory until execve: it writes only this, and calls
     // only async-signal-safe functions.
@@ -449,7 +454,7 @@ std::string dos_own_executable() { return own_executable(); }
 
 int dos_run_interpreter(std::string_view line) {
     std::string interpreter = dos_interpreter();
-    return dos_exec(interpreter, {interpreter, "-c", std::string(line)}, dos_environment());
+    return dos_exec(interpreter, {interpreter, {dos_switch_character(), 'c'}, std::string(line)}, dos_environment());
 }
 
 char dos_switch_character() { return '-'; }

@@ -1,10 +1,13 @@
 // Redirection of the standard handles, one way for the command interpreter
 // and for make.
-#include "platform/dos.h"
+#include "platform/dos_redirect.h"
 
 #include <fcntl.h>
 
 #include <cerrno>
+
+#include "platform/dos_dirs.h"
+#include "platform/dos_process.h"
 
 namespace {
 

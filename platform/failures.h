@@ -38,9 +38,11 @@ void write_standard_output(std::string_view bytes);
 // order through one pipe, and before another program starts.
 void flush_standard_output();
 
-// The same two without ending the program: false when standard output
-// could not be written; the failure is then reported, with its reason, by
-// the next flush_standard_output (or at the end). For a program that has
-// children to wait for before it ends.
+// write_standard_output without ending the program: false when standard
+// output could not be written; the failure is then reported, with its
+// reason, by the next flush_standard_output (or at the end). For a program
+// that has children to wait for before it ends.
 bool try_write_standard_output(std::string_view bytes);
+
+// flush_standard_output without ending the program, as above.
 bool try_flush_standard_output();

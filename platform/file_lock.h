@@ -10,11 +10,15 @@
 
 class FileLock {
 public:
+    // Takes the lock on the file at path (a POSIX path), waiting a few
+    // seconds at most.
     explicit FileLock(const std::string& path);
+    // Lets the lock go.
     ~FileLock();
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
 
+    // True when the lock was had; false when the object goes on without it.
     bool held() const { return held_; }
 
 private:

@@ -12,6 +12,7 @@
 #include <histedit.h>
 
 #include "platform/ascii.h"
+#include "platform/dos_path.h"
 #include "platform/failures.h"
 
 namespace {
@@ -46,8 +47,8 @@ bool ends_directory(std::string_view text) { return !text.empty() && (text.back(
 // The name a completion shows in a list: its last component.
 std::string_view last_component(std::string_view text) {
     std::string_view name = ends_directory(text) ? text.substr(0, text.size() - 1) : text;
-    std::size_t separator = name.find_last_of("\\/:");
-    return separator == std::string_view::npos ? text : text.substr(separator + 1);
+    std::size_t start = dos_name_start(name);
+    return start == 0 ? text : text.substr(start);
 }
 
 // Lists the names in columns below the line; the editor then shows the

@@ -33,4 +33,6 @@ constexpr std::size_t HISTORY_LINE_BYTES = 1024;
 // (a directory); of several, the part they begin with (letter case aside)
 // replaces it, and when that is no longer than the word they are listed.
 using EditCompleter = std::vector<std::string> (*)(std::string_view word);
+
+// From now on Tab completes the word behind the last of breaks with complete.
 void edit_complete_with(EditCompleter complete, std::string_view breaks);

@@ -2,7 +2,7 @@
 
 #include "platform/dos.h"
 #include "platform/failures.h"
-#include "platform/signals.h"
+#include "platform/internal/signals.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -39,6 +39,8 @@ public:
 
     // Writes bytes; false once any write has failed (the failure sticks).
     bool write(std::string_view bytes);
+
+    // Writes one byte, as write does.
     bool put(unsigned char byte);
 
     // Flushes, closes and renames into place. False (with error()) when any
@@ -46,15 +48,21 @@ public:
     // untouched.
     bool commit();
 
-    // The system's reason for the first failure, e.g. "Permission denied",
-    // and its errno value (0 when there was none).
+    // The system's reason for the first failure, e.g. "Permission denied".
     const std::string& error() const { return error_; }
+
+    // The errno value of the first failure (0 when there was none).
     int error_number() const { return error_number_; }
 
 private:
+    // Opens a temporary file beside the destination, with the mode, owner
+    // and group the result must have. 0 or an errno value.
     int open_replacement(const struct stat* existing);
+    // Opens the destination itself with flags, to be written as it stands.
     void open_in_place(int flags);
+    // Notes a failure; the first one's reason is kept.
     void fail(int error_number);
+    // Closes the file and removes the temporary file, if any.
     void discard();
 
     std::string destination_;

@@ -23,7 +23,7 @@
 #include "platform/cell_look.h"
 #include "platform/cp437.h"
 #include "platform/dos.h"
-#include "platform/signals.h"
+#include "platform/internal/signals.h"
 #include "platform/failures.h"
 
 // term.h defines macros with common names (lines, columns...): keep it last.

@@ -19,13 +19,12 @@ struct ProgramFile {
     std::string path;  // the entry the DOS view found: `cc` finds CC.EXE
 };
 
-// The program file for name in one directory (dir empty: the current one, or
-// the directory that name gives). A name with an extension (from the first
-// dot of its last component) is tried as written: .com, .exe and .bat,
-// compared exactly, must be readable files, any other must be a program file.
-std::optional<ProgramFile> find_program_in(std::string_view dir, std::string_view name);
-
 // The program file for name: in the current directory (or the directory name
 // gives), then, for a name without '/', '\' or ':', in each element of
-// path_value in order (split at ';' or ':', empty elements skipped).
+// path_value in order (split at ';' or ':', empty elements skipped), joined
+// to name with '/' unless it ends in a separator of its own. In each
+// directory name.com, name.exe, name.bat, then name as a program file; a
+// name with an extension (from the first dot of its last component) is tried
+// as written: .com, .exe and .bat, compared exactly, must be readable files,
+// any other must be a program file.
 std::optional<ProgramFile> find_program_file(std::string_view name, const std::optional<std::string>& path_value);

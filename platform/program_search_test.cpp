@@ -58,15 +58,17 @@ TEST_F(ProgramSearch, KindAndPathOfTheFileFound) {
 }
 
 // The directory and the name are joined with '/' unless the directory ends
-// in a separator of its own.
+// in a separator of its own: a name's own drive or directory, or a PATH
+// element ending in '\'.
 TEST_F(ProgramSearch, OneDirectoryComposesThePath) {
     testing_support::TempDir fresh;
     ASSERT_EQ(chdir(fresh.path().c_str()), 0);
     fresh.make_files({"a:cc.exe", "d/", "d/cc.com"});
-    EXPECT_EQ(find_program_in("a:", "cc")->path, "a:cc.exe");
-    EXPECT_EQ(find_program_in("d\\", "cc")->path, "d/cc.com");
-    EXPECT_EQ(find_program_in("d/", "cc.com")->path, "d/cc.com");
-    EXPECT_EQ(find_program_in("d", "cc.exe"), std::nullopt);
+    EXPECT_EQ(find_program_file("a:cc", std::nullopt)->path, "a:cc.exe");
+    EXPECT_EQ(find_program_file("cc", "d\\")->path, "d/cc.com");
+    EXPECT_EQ(find_program_file("d/cc.com", std::nullopt)->path, "d/cc.com");
+    EXPECT_EQ(find_program_file("cc.com", "d")->path, "d/cc.com");
+    EXPECT_EQ(find_program_file("cc.exe", "d"), std::nullopt);
 }
 
 // A remembered answer is checked against the directories it came from, so a

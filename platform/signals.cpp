@@ -1,4 +1,4 @@
-#include "platform/signals.h"
+#include "platform/internal/signals.h"
 
 #include <vector>
 

@@ -2,20 +2,19 @@
 
 #include <unistd.h>
 
+#include "platform/ascii.h"
+#include "platform/dos_path.h"
+
 extern char** environ;
 
 namespace {
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
-
 // "/usr/bin/SCRPACK.exe" and "scrpack" name the same program.
 std::string program_key(std::string_view name) {
-    std::size_t sep = name.find_last_of("/\\:");
-    if (sep != std::string_view::npos) name.remove_prefix(sep + 1);
+    name = dos_name_part(name);
     name = name.substr(0, name.find('.'));
     std::string key(name);
-    for (char& c : key)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    for (char& c : key) c = ascii_lower(c);
     return key;
 }
 
@@ -29,14 +28,14 @@ std::string program_name;
 std::optional<std::vector<std::string>> command_entry_arguments(std::string_view text,
                                                                 std::string_view argv0) {
     std::size_t start = 0;
-    while (start < text.size() && (is_blank(text[start]) || text[start] == '-' || text[start] == '@'))
+    while (start < text.size() && (ascii_blank(text[start]) || text[start] == '-' || text[start] == '@'))
         ++start;
     std::vector<std::string> words;
     std::size_t i = start;
     while (i < text.size()) {
-        while (i < text.size() && is_blank(text[i])) ++i;
+        while (i < text.size() && ascii_blank(text[i])) ++i;
         std::size_t begin = i;
-        while (i < text.size() && !is_blank(text[i])) ++i;
+        while (i < text.size() && !ascii_blank(text[i])) ++i;
         if (i > begin) words.emplace_back(text.substr(begin, i - begin));
     }
     if (words.empty()) return std::nullopt;

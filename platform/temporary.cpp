@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/signals.h"
+#include "platform/internal/signals.h"
 
 namespace {
 

@@ -19,6 +19,7 @@ public:
     // The directory's absolute path; empty when it could not be made, and
     // error() says why.
     const std::string& path() const { return path_; }
+    // Why the directory could not be made, or a file not written.
     const std::string& error() const { return error_; }
 
     // Writes a file at path (inside the directory); false, with error(),

@@ -1,5 +1,6 @@
 // scrarray: the run-length code of a screen dump (.BSV) as a C array in an
 // include file (.INC).
+#include "platform/dos_path.h"
 #include "platform/output_file.h"
 #include "screen/screen_formats.h"
 #include "screen/tools.h"
@@ -26,8 +27,7 @@ void show_usage() {
 
 // A drive or directory part would not make a C identifier.
 std::string array_name_of(const std::string& base) {
-    std::size_t sep = base.find_last_of("/\\:");
-    return sep == std::string::npos ? base : base.substr(sep + 1);
+    return std::string(dos_name_part(base));
 }
 
 void write_number(OutputFile& out, std::uint8_t value) {

@@ -62,8 +62,7 @@ int usage_error(const std::string& message) {
 // Where the extension of NAME's last component starts (at its last dot; a
 // dot that begins the component starts none), or npos.
 std::size_t extension_dot(const std::string& name) {
-    std::size_t component = name.find_last_of("/\\:");
-    component = component == std::string::npos ? 0 : component + 1;
+    std::size_t component = dos_name_start(name);
     std::size_t dot = name.rfind('.');
     return dot == std::string::npos || dot <= component ? std::string::npos : dot;
 }

@@ -30,7 +30,9 @@ void catch_signal(int sig, void (*handler)(int));
 // Holds the signals back while a critical section runs.
 class SignalsHeld {
 public:
+    // Holds signals back from now on.
     explicit SignalsHeld(std::span<const int> signals);
+    // Lets them through again, as they were before.
     ~SignalsHeld();
     SignalsHeld(const SignalsHeld&) = delete;
     SignalsHeld& operator=(const SignalsHeld&) = delete;
