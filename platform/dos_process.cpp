@@ -54,11 +54,8 @@ int open_posix(const std::string& path, int flags) {
 // The programs running: started by spawn_program (for dos_exec or
 // dos_start) and not yet waited for, and whether one is being started. The
 // signal handlers read it to pass a signal on; it changes only in
-// add_running and program_ended. A handler only reads it, and every change
-// leaves it whole at each step (a slot is written before the count takes it
-// in, and filled again before the count lets it go), so changes need no
-// signals held: no system call per program. One slot more than dos_start
-// may fill: the program dos_exec waits for.
+// add_running and program_ended, with their signals held. One slot more
+// than dos_start may fill: the program dos_exec waits for.
 volatile pid_t running_pids[DOS_MAX_CHILDREN + 1];
 volatile sig_atomic_t running_count = 0;
 volatile sig_atomic_t starting = 0;
@@ -98,6 +95,7 @@ void passing_handler(int sig) {
 }
 
 void add_running(pid_t pid) {
+    SignalsHeld held(requested_ending_signals());
     running_pids[running_count] = pid;
     running_count = running_count + 1;
 }
@@ -225,6 +223,7 @@ bool is_running_program(pid_t pid) {
 }
 
 void program_ended(pid_t pid) {
+    SignalsHeld held(requested_ending_signals());
     for (sig_atomic_t i = 0; i < running_count; ++i) {
         if (running_pids[i] != pid) continue;
         running_pids[i] = running_pids[running_count - 1];
