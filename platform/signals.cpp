@@ -20,8 +20,10 @@ Registration registrations[NSIG];
 void run_cleanups(int sig) {
     Registration& r = registrations[sig];
     for (int i = r.count - 1; i >= 0; --i) r.cleanups[i](sig);
+    // The action of before, which may be a handler (the break's), so not
+    // take_default_action. Blocked while this handler runs: the signal is
+    // taken on return.
     sigaction(sig, &r.original, nullptr);
-    // Blocked while this handler runs: the signal is taken on return.
     raise(sig);
 }
 
