@@ -8,7 +8,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
@@ -17,9 +16,6 @@
 #include "platform/internal/spawn.h"
 
 namespace {
-
-// The programs started with dos_start and not yet given back.
-std::vector<pid_t> children;
 
 void close_handle(int& fd) {
     if (fd >= 0) ::close(fd);
@@ -121,17 +117,15 @@ int dos_start(std::string_view program_path, const std::vector<std::string>& arg
 
 int dos_start_arrays(const std::string& posix_path, char* const* argv, char* const* env,
                      const DosChildHandles& handles) {
-    if (children.size() >= static_cast<std::size_t>(DOS_MAX_CHILDREN)) {
+    // While this runs no program of dos_exec does: all that run are ours.
+    if (running_programs() >= DOS_MAX_CHILDREN) {
         errno = EAGAIN;
         return -1;
     }
-    children.reserve(DOS_MAX_CHILDREN);
     const int child_handles[3] = {handles.input >= 0 ? handles.input : -1, handles.output >= 0 ? handles.output : -1,
                                   handles.error >= 0 ? handles.error : -1};
     pid_t pid = spawn_program(posix_path, argv, env, child_handles);
-    if (pid < 0) return -1;
-    children.push_back(pid);
-    return static_cast<int>(pid);
+    return pid < 0 ? -1 : static_cast<int>(pid);
 }
 
 int dos_start_interpreter(std::string_view line, const DosChildHandles& handles) {
@@ -145,20 +139,19 @@ void give_back(pid_t pid, int status, DosEnded& ended) {
     ended.id = static_cast<int>(pid);
     ended.return_word = dos_return_word(status);
     program_ended(pid);
-    children.erase(std::find(children.begin(), children.end(), pid));
 }
 
 }  // namespace
 
 bool dos_wait_any(DosEnded& ended) {
-    while (!children.empty()) {
+    while (running_programs() > 0) {
         // Which child has ended, without taking it: only ours are taken.
         siginfo_t info{};
         if (waitid(P_ALL, 0, &info, WEXITED | WNOWAIT) != 0) {
             if (errno == EINTR) continue;
             return false;
         }
-        if (std::find(children.begin(), children.end(), info.si_pid) != children.end()) {
+        if (is_running_program(info.si_pid)) {
             int status = 0;
             pid_t got;
             do {
@@ -172,7 +165,8 @@ bool dos_wait_any(DosEnded& ended) {
         }
         // A child of another part of this process has ended and is left to
         // it; ours are looked at one by one until one of them ends.
-        for (pid_t pid : children) {
+        for (int i = 0; i < running_programs(); ++i) {
+            pid_t pid = running_program(i);
             int status = 0;
             if (waitpid(pid, &status, WNOHANG) == pid) {
                 give_back(pid, status, ended);
@@ -185,7 +179,7 @@ bool dos_wait_any(DosEnded& ended) {
     return false;
 }
 
-int dos_running() { return static_cast<int>(children.size()); }
+int dos_running() { return running_programs(); }
 
 bool dos_same_file(int a, int b) {
     struct stat sa, sb;

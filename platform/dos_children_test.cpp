@@ -2,6 +2,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <map>
 #include <string>
 #include <vector>
@@ -213,6 +214,29 @@ TEST(DosChildren, RefusalsAndScriptsWithoutInterpreterLine) {
     DosEnded ended;
     ASSERT_TRUE(dos_wait_any(ended));
     EXPECT_EQ(new_in(spools.out), "script a b\n");
+}
+
+// With as many programs started as may run side by side, one more is
+// refused, and a program started and waited for still runs.
+TEST(DosChildren, FullListLeavesRoomForAProgramWaitedFor) {
+    int link[2];
+    ASSERT_EQ(pipe2(link, O_CLOEXEC), 0);
+    std::vector<int> ids;
+    for (int i = 0; i < DOS_MAX_CHILDREN; ++i) ids.push_back(start_sh("read line; exit 2", {link[0]}));
+    for (int id : ids) ASSERT_GT(id, 0);
+    EXPECT_EQ(dos_running(), DOS_MAX_CHILDREN);
+    errno = 0;
+    EXPECT_EQ(start_sh("exit 0"), -1);
+    EXPECT_EQ(errno, EAGAIN);
+    EXPECT_EQ(dos_exec("/bin/sh", sh("exit 5"), {}), 5);
+    EXPECT_EQ(dos_running(), DOS_MAX_CHILDREN);
+    // The end of their input ends them all.
+    close(link[0]);
+    close(link[1]);
+    std::map<int, DosEnded> all = wait_all();
+    EXPECT_EQ(all.size(), ids.size());
+    for (int id : ids) EXPECT_EQ(all[id].return_word, 2) << id;
+    EXPECT_EQ(dos_running(), 0);
 }
 
 TEST(DosChildren, SameFileAndProcessors) {

@@ -51,13 +51,12 @@ int open_posix(const std::string& path, int flags) {
     return fd;
 }
 
-// The programs running (started by dos_exec or dos_start), and whether one
-// is being started, for the signal handlers. Handlers are set up once; per
-// program nothing but this changes. A handler only reads it, and every
-// change leaves it whole at each step (a slot is written before the count
-// takes it in, and filled again before the count lets it go), so changes
-// need no signals held: no system call per program.
-volatile pid_t running_pids[DOS_MAX_CHILDREN];
+// The programs running: started by spawn_program (for dos_exec or
+// dos_start) and not yet waited for, and whether one is being started. The
+// signal handlers read it to pass a signal on; it changes only in
+// add_running and program_ended, with their signals held. One slot more
+// than dos_start may fill: the program dos_exec waits for.
+volatile pid_t running_pids[DOS_MAX_CHILDREN + 1];
 volatile sig_atomic_t running_count = 0;
 volatile sig_atomic_t starting = 0;
 // SIGTERM, SIGHUP or SIGQUIT passed on to the programs, or 0.
@@ -71,13 +70,6 @@ volatile sig_atomic_t break_pending = 0;
 pid_t own_pid = 0;
 
 bool programs_running() { return running_count > 0 || starting != 0; }
-
-// In a handler: the signal, raised again and held back while the handler
-// runs, takes its default action once the handler returns.
-void take_default_action(int sig) {
-    signal(sig, SIG_DFL);
-    raise(sig);
-}
 
 // A child started with vfork runs the handlers until execve: there the
 // signal is simply the child's own.
@@ -97,13 +89,13 @@ void break_handler(int sig) {
 }
 
 void passing_handler(int sig) {
-    if (in_child()) return take_default_action(sig);
-    if (!programs_running()) return take_default_action(sig);
+    if (in_child() || !programs_running()) return take_default_action(sig);
     passed_signal = sig;
     for (sig_atomic_t i = 0; i < running_count; ++i) kill(running_pids[i], sig);
 }
 
 void add_running(pid_t pid) {
+    SignalsHeld held(requested_ending_signals());
     running_pids[running_count] = pid;
     running_count = running_count + 1;
 }
@@ -125,7 +117,7 @@ void prepare_signals() {
         own_pid = getpid();
         running_count = 0;
     });
-    signal(SIGCHLD, SIG_DFL);
+    default_signal(SIGCHLD);
     if (!signal_ignored(SIGINT)) catch_signal(SIGINT, break_handler);
 }
 
@@ -198,6 +190,10 @@ bool executable_file(const std::string& path) {
 
 pid_t spawn_program(const std::string& path, char* const* argv, char* const* envp, const int handles[3]) {
     prepare_signals();
+    if (running_count > DOS_MAX_CHILDREN) {
+        errno = EAGAIN;
+        return -1;
+    }
     pid_t pid = -1;
     int rc = spawn(pid, path.c_str(), argv, envp, handles);
     if (rc == ENOEXEC && executable_file(path)) {
@@ -216,7 +212,18 @@ pid_t spawn_program(const std::string& path, char* const* argv, char* const* env
     return pid;
 }
 
+int running_programs() { return running_count; }
+
+pid_t running_program(int i) { return running_pids[i]; }
+
+bool is_running_program(pid_t pid) {
+    for (sig_atomic_t i = 0; i < running_count; ++i)
+        if (running_pids[i] == pid) return true;
+    return false;
+}
+
 void program_ended(pid_t pid) {
+    SignalsHeld held(requested_ending_signals());
     for (sig_atomic_t i = 0; i < running_count; ++i) {
         if (running_pids[i] != pid) continue;
         running_pids[i] = running_pids[running_count - 1];
@@ -244,14 +251,10 @@ int start_and_wait(const std::string& path, char* const* argv, char* const* envp
     return got == pid ? dos_return_word(status) : -1;
 }
 
-// Ends this process by sig's default action.
-[[noreturn]] void raise_with_default_action(int sig) {
-    signal(sig, SIG_DFL);
-    sigset_t only;
-    sigemptyset(&only);
-    sigaddset(&only, sig);
-    sigprocmask(SIG_UNBLOCK, &only, nullptr);
-    raise(sig);
+// Ends this process by sig's default action; with the exit status a shell
+// gives that end where the default is not to end (a stop, then continued).
+[[noreturn]] void end_by_default_action(int sig) {
+    take_default_action(sig);
     _exit(128 + sig);
 }
 
@@ -263,7 +266,7 @@ int start_and_wait(const std::string& path, char* const* argv, char* const* envp
     if (sig <= 0 || sig >= NSIG) _exit(255);
     rlimit no_core{0, 0};
     setrlimit(RLIMIT_CORE, &no_core);
-    raise_with_default_action(sig);
+    end_by_default_action(sig);
 }
 
 // Ends a process forked from this one as a program of that return word
@@ -382,10 +385,7 @@ int dos_exec_arrays(const std::string& posix_path, char* const* argv, char* cons
 int dos_pipeline(std::size_t stages, const std::function<int(std::size_t)>& stage) {
     flush_standard_output();
     std::fflush(stderr);
-    struct sigaction ignore {}, saved {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    sigaction(SIGINT, &ignore, &saved);
+    SignalScope ignoring(SIGINT, SIG_IGN);
 
     std::vector<pid_t> children;
     int input = -1;  // the read end of the pipe from the stage before
@@ -399,7 +399,7 @@ int dos_pipeline(std::size_t stages, const std::function<int(std::size_t)>& stag
         }
         pid_t pid = fork();
         if (pid == 0) {
-            signal(SIGINT, saved.sa_handler == SIG_IGN ? SIG_IGN : SIG_DFL);
+            ignoring.default_in_fork();
             if (input >= 0 && (dup2(input, 0) < 0 || close(input) != 0)) _exit(255);
             if (!last && (dup2(link[1], 1) < 0 || close(link[1]) != 0 || close(link[0]) != 0)) _exit(255);
             end_forked(stage(i));
@@ -422,7 +422,6 @@ int dos_pipeline(std::size_t stages, const std::function<int(std::size_t)>& stag
         } while (got < 0 && errno == EINTR);
         if (started && i + 1 == stages && got == children[i]) result = dos_return_word(status);
     }
-    sigaction(SIGINT, &saved, nullptr);
     return result;
 }
 
@@ -519,7 +518,7 @@ int dos_ending_signal() { return passed_signal; }
 
 void dos_end_by_signal(int sig) {
     flush_standard_output();
-    raise_with_default_action(sig);
+    end_by_default_action(sig);
 }
 
 bool dos_interrupted(int return_word) {

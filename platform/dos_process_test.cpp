@@ -247,3 +247,38 @@ TEST_F(DosStartup, BreakGoesToTheChildWhileItRuns) {
         },
         ::testing::ExitedWithCode(0), "");
 }
+
+// A break while a pipeline runs is its stages': this process survives it
+// and has its break handler back afterwards. Inherited as ignored, the break
+// stays ignored, for the stages too.
+int break_during_pipeline() {
+    dos_catch_break();
+    int word = dos_pipeline(2, [](std::size_t i) {
+        if (i == 0) {
+            kill(getppid(), SIGINT);
+            return 3;
+        }
+        raise(SIGINT);
+        return 4;
+    });
+    if (word != 0x100) return 1;
+    struct sigaction after {};
+    sigaction(SIGINT, nullptr, &after);
+    return after.sa_handler != SIG_IGN && after.sa_handler != SIG_DFL ? 7 : 2;
+}
+
+TEST_F(DosStartup, PipelineLeavesTheBreakToItsStages) {
+    EXPECT_EXIT(std::_Exit(break_during_pipeline()), ::testing::ExitedWithCode(7), "");
+    EXPECT_EXIT(
+        {
+            signal(SIGINT, SIG_IGN);
+            int word = dos_pipeline(1, [](std::size_t) {
+                raise(SIGINT);
+                return 4;
+            });
+            struct sigaction after {};
+            sigaction(SIGINT, nullptr, &after);
+            std::_Exit(word == 4 && after.sa_handler == SIG_IGN ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}

@@ -1,7 +1,6 @@
 #include "platform/line_editor.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +13,7 @@
 #include "platform/ascii.h"
 #include "platform/dos_path.h"
 #include "platform/failures.h"
+#include "platform/internal/signals.h"
 
 namespace {
 
@@ -267,15 +267,12 @@ std::optional<std::string> edit_line(const std::string& prompt) {
     // A break ends the wait for the line: a handler that does not restart
     // the read, for as long as the line is typed.
     interrupted = 0;
-    struct sigaction cancel {}, saved {};
-    cancel.sa_handler = note_break;
-    sigemptyset(&cancel.sa_mask);
-    sigaction(SIGINT, nullptr, &saved);
-    bool catching = saved.sa_handler != SIG_IGN;
-    if (catching) sigaction(SIGINT, &cancel, nullptr);
     int count = 0;
-    const char* line = el_gets(e.line, &count);
-    if (catching) sigaction(SIGINT, &saved, nullptr);
+    const char* line = nullptr;
+    {
+        SignalScope cancelling(SIGINT, note_break);
+        line = el_gets(e.line, &count);
+    }
     if (!line || count < 0) {
         if (!interrupted) return std::nullopt;
         // The editor gives up its line on the interruption: show where it

@@ -198,54 +198,26 @@ struct Sequence {
 };
 Sequence show_cursor, hide_cursor;
 bool handlers_installed = false;
-// Held back while the terminal is given back for good, so that it is not
-// taken up again halfway.
-constexpr int STOP_AND_CONTINUE[] = {SIGTSTP, SIGTTIN, SIGTTOU, SIGCONT};
 
 void restore_terminal(int) {
     if (raw_active) tcsetattr(0, TCSANOW, &saved_mode);
     if (cursor_hidden) show_cursor.write_out();
 }
 
-void resume_terminal() {
+void resume_terminal(int) {
     if (raw_active) tcsetattr(0, TCSANOW, &raw_mode);
     if (cursor_hidden) hide_cursor.write_out();
 }
 
-// A stop gives the terminal back to the shell for as long as the program is
-// stopped; the program stops only once that is done.
-void catch_stop(int sig) {
-    int saved_errno = errno;
-    restore_terminal(sig);
-    signal(sig, SIG_DFL);
-    sigset_t only;
-    sigemptyset(&only);
-    sigaddset(&only, sig);
-    sigset_t saved;
-    sigprocmask(SIG_UNBLOCK, &only, &saved);
-    raise(sig);
-    // Continued (or not stopped at all, in an orphaned process group).
-    sigprocmask(SIG_SETMASK, &saved, nullptr);
-    catch_signal(sig, catch_stop);
-    resume_terminal();
-    errno = saved_errno;
-}
-
-// Also after SIGSTOP, which cannot be caught.
-void catch_continue(int) {
-    int saved_errno = errno;
-    resume_terminal();
-    errno = saved_errno;
-}
-
+// The terminal is given back when a signal ends the program, and for as
+// long as a stop lasts.
 void install_restore_handlers() {
     if (handlers_installed) return;
     handlers_installed = true;
     show_cursor.set(terminal().cnorm);
     hide_cursor.set(terminal().civis);
     clean_up_on(all_ending_signals(), restore_terminal);
-    for (int sig : STOP_AND_CONTINUE)
-        if (!signal_ignored(sig)) catch_signal(sig, sig == SIGCONT ? catch_continue : catch_stop);
+    give_back_on_stop(restore_terminal, resume_terminal);
 }
 
 // Raw mode of the terminal on standard input for as long as it lives.
@@ -264,7 +236,8 @@ public:
         if (tcsetattr(0, TCSANOW, &raw_mode) != 0) raw_active = 0;
     }
     ~RawMode() {
-        SignalsHeld held(STOP_AND_CONTINUE);
+        // Not taken up again halfway by a continue.
+        SignalsHeld held(stop_and_continue_signals());
         if (raw_active) tcsetattr(0, TCSANOW, &saved_mode);
         raw_active = 0;
     }
@@ -419,7 +392,8 @@ void pc_set_cursor_shape(std::uint16_t shape) {
         cursor_hidden = 1;
         put(t.civis);
     } else {
-        SignalsHeld held(STOP_AND_CONTINUE);
+        // Not taken up again halfway by a continue.
+        SignalsHeld held(stop_and_continue_signals());
         put(t.cnorm);
         cursor_hidden = 0;
     }
