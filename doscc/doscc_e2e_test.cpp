@@ -44,9 +44,12 @@ public:
     }
 
     std::vector<std::string> env(const std::vector<std::string>& extra = {}) const {
-        std::vector<std::string> env = {"PATH=" + DOSBIN + ":/usr/local/bin:/usr/bin:/bin", "HOME=" + home_.path(),
-                                        "XDG_CACHE_HOME=" + home_.file("cache"), "TMPDIR=" + home_.file("tmp"),
-                                        "LANG=C", "TZ=UTC"};
+        std::vector<std::string> env = {"PATH=" + DOSBIN + ":/usr/local/bin:/usr/bin:/bin",
+                                        "HOME=" + home_.path(),
+                                        "XDG_CACHE_HOME=" + home_.file("cache"),
+                                        "TMPDIR=" + home_.file("tmp"),
+                                        "LANG=C",
+                                        "TZ=UTC"};
         for (const std::string& entry : extra) {
             std::string name = entry.substr(0, entry.find('=') + 1);
             std::erase_if(env, [&name](const std::string& e) { return e.starts_with(name); });
@@ -90,13 +93,15 @@ private:
     TempDir home_;
 };
 
-const char* const HELLO_DOS = "#include <STDIO.H>\r\nint main(void)\r\n{\r\n\tprintf(\"dos\\n\");\r\n\treturn 0;\r\n}\r\n\x1a";
+const char* const HELLO_DOS =
+    "#include <STDIO.H>\r\nint main(void)\r\n{\r\n\tprintf(\"dos\\n\");\r\n\treturn 0;\r\n}\r\n\x1a";
 
 }  // namespace
 
 // ---- Sources as DOS wrote them --------------------------------------------
 
 TEST(DosSources, CompileAsDosWroteThem) {
+    // clang-format off
     struct Case {
         const char* what;
         std::vector<File> files;
@@ -125,6 +130,7 @@ TEST(DosSources, CompileAsDosWroteThem) {
         {"sources found by their DOS names, drives", {{"dos/SRC/MAIN.C", HELLO_DOS}}, "tcc",
          {"-eprog", "d:\\src\\main.c"}, "prog.exe", "dos\n", {"DOSDRIVE_D=dos"}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Dos dos;
@@ -185,6 +191,7 @@ TEST(DosSources, NoCopyLeftWhenASignalEndsTheRun) {
 // the entry of the same DOS name, in directories found by their DOS names,
 // but a name that could not be a DOS name only ever writes that name.
 TEST(DosNames, OutputsReplaceWhatTheirNamesFind) {
+    // clang-format off
     struct Case {
         const char* what;
         std::vector<File> files;
@@ -202,6 +209,7 @@ TEST(DosNames, OutputsReplaceWhatTheirNamesFind) {
          {"-c", "main.c", "-o", "averylongname.o"}, "averylongname.o", "AVERYLON.O",
          {"AVERYLON.O", "MAIN.C", "averylongname.o"}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Dos dos;
@@ -215,7 +223,9 @@ TEST(DosNames, OutputsReplaceWhatTheirNamesFind) {
         std::sort(left.begin(), left.end());
         EXPECT_EQ(left, c.left);
         ASSERT_TRUE(dos.work().exists(c.written));
-        EXPECT_EQ(dos.work().read(c.written).substr(0, 4), "\x7f" "ELF");
+        EXPECT_EQ(dos.work().read(c.written).substr(0, 4),
+                  "\x7f"
+                  "ELF");
         if (!c.kept.empty()) {
             EXPECT_EQ(dos.work().read(c.kept), "old");
         }
@@ -226,7 +236,8 @@ TEST(DosNames, OutputsReplaceWhatTheirNamesFind) {
 
 TEST(MakeBuiltInRules, BuildWithDosbinOnPath) {
     const std::vector<File> sources = {
-        {"main.c", "#include <stdio.h>\n#include \"util.h\"\nint main(void) { printf(\"%d\\n\", twice(21)); return 0; }\n"},
+        {"main.c",
+         "#include <stdio.h>\n#include \"util.h\"\nint main(void) { printf(\"%d\\n\", twice(21)); return 0; }\n"},
         {"util.c", "#include \"util.h\"\nint twice(int n) { return 2 * n; }\n"},
         {"util.h", "int twice(int);\n"}};
     struct Case {
@@ -235,10 +246,12 @@ TEST(MakeBuiltInRules, BuildWithDosbinOnPath) {
         std::string out;
         std::vector<std::string> left;
     } cases[] = {
-        {".c.o and a link of the objects", "prog.exe: main.o util.o\n\tcc -o prog.exe main.o util.o\n",
+        {".c.o and a link of the objects",
+         "prog.exe: main.o util.o\n\tcc -o prog.exe main.o util.o\n",
          "    cc  main.c -o main.o\n    cc  util.c -o util.o\n    cc -o prog.exe main.o util.o\n",
          {"main.c", "main.o", "makefile", "prog.exe", "util.c", "util.h", "util.o"}},
-        {".c.obj with obj, linked by ln", "prog.exe: main.obj util.obj\n\tln -o prog.exe main.obj util.obj\n",
+        {".c.obj with obj, linked by ln",
+         "prog.exe: main.obj util.obj\n\tln -o prog.exe main.obj util.obj\n",
          "    cc  main.c\n    obj main.o main.obj\n    cc  util.c\n    obj util.o util.obj\n"
          "    ln -o prog.exe main.obj util.obj\n",
          {"main.c", "main.obj", "makefile", "prog.exe", "util.c", "util.h", "util.obj"}},
@@ -262,7 +275,8 @@ TEST(MakeBuiltInRules, BuildWithDosbinOnPath) {
 TEST(BundleExample, DemoBuildsWithBothMakefiles) {
     Dos dos;
     RunResult r = dos.run(EXAMPLES_DIR "/bundle/demo.sh", {BUILD_DIR});
-    const std::string sources = "BDLFILE.C\nBDLMSC.LNK\nBUNDLE.C\nBUNDLE.H\nBUNDLE.LNK\nDOSTIME.C\nMAKEFILE\nMAKEFILE.MSC\n";
+    const std::string sources =
+        "BDLFILE.C\nBDLMSC.LNK\nBUNDLE.C\nBUNDLE.H\nBUNDLE.LNK\nDOSTIME.C\nMAKEFILE\nMAKEFILE.MSC\n";
     const std::string listing =
         "$ ./bundle.exe l demo.bdl\n"
         "Name            Size  Date       Time   Sum\n"
@@ -270,17 +284,17 @@ TEST(BundleExample, DemoBuildsWithBothMakefiles) {
         "DOSTIME.C        891  1994-06-01 12:00  ok\n"
         "2 files, 1907 bytes\n";
     const std::string clean = "    del *.obj\n    del bdl.lib\n    del bundle.exe\n";
-    std::string expected = "$ ls\n" + sources +
-                           "$ make\n"
-                           "    tcc -c -ms -O -w bundle.c\n    tcc -c -ms -O -w bdlfile.c\n    tcc -c -ms -O -w dostime.c\n"
-                           "    tlib bdl.lib -+bdlfile.obj -+dostime.obj\n    tlink /c /x @bundle.lnk\n"
-                           "$ ./bundle.exe a demo.bdl BUNDLE.H DOSTIME.C\n" + listing +
-                           "$ make clean\n" + clean +
-                           "$ make -f makefile.msc\n"
-                           "    cl /c /AS /Ox /W2 bundle.c\n    cl /c /AS /Ox /W2 bdlfile.c\n    cl /c /AS /Ox /W2 dostime.c\n"
-                           "    lib bdl -+bdlfile -+dostime;\n    link /NOI @bdlmsc.lnk\n" + listing +
-                           "$ make -f makefile.msc clean\n" + clean +
-                           "$ ls\n" + sources + "demo.bdl\n";
+    std::string expected =
+        "$ ls\n" + sources +
+        "$ make\n"
+        "    tcc -c -ms -O -w bundle.c\n    tcc -c -ms -O -w bdlfile.c\n    tcc -c -ms -O -w dostime.c\n"
+        "    tlib bdl.lib -+bdlfile.obj -+dostime.obj\n    tlink /c /x @bundle.lnk\n"
+        "$ ./bundle.exe a demo.bdl BUNDLE.H DOSTIME.C\n" +
+        listing + "$ make clean\n" + clean +
+        "$ make -f makefile.msc\n"
+        "    cl /c /AS /Ox /W2 bundle.c\n    cl /c /AS /Ox /W2 bdlfile.c\n    cl /c /AS /Ox /W2 dostime.c\n"
+        "    lib bdl -+bdlfile -+dostime;\n    link /NOI @bdlmsc.lnk\n" +
+        listing + "$ make -f makefile.msc clean\n" + clean + "$ ls\n" + sources + "demo.bdl\n";
     EXPECT_EQ(r.out, expected);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
@@ -330,7 +344,9 @@ const char* const SIZES = "#include <stdio.h>\nint main(void) { printf(\"%d\\n\"
 TEST(IntegerSizes, ABinaryHeaderReadAsDosCodeAssumedIt) {
     if (!DOSCC_HAS_M32) GTEST_SKIP() << "this build has no 32-bit C library (gcc-multilib)";
     Dos dos;
-    dos.add({{"HEADER.C", HEADER_SOURCE}, {"HEADER.BIN", HEADER_FILE}, {"MAKEFILE", "header.exe: header.c\r\n\ttcc -ml header.c\r\n"}});
+    dos.add({{"HEADER.C", HEADER_SOURCE},
+             {"HEADER.BIN", HEADER_FILE},
+             {"MAKEFILE", "header.exe: header.c\r\n\ttcc -ml header.c\r\n"}});
     RunResult built = dos.make();
     EXPECT_EQ(built.out, "    tcc -ml header.c\n");
     EXPECT_EQ(built.err, "");
@@ -350,8 +366,9 @@ TEST(IntegerSizes, NativeWhenAskedOrWithoutThe32BitLibrary) {
     Dos dos;
     dos.add({{"sizes.c", SIZES}});
     // A compiler that rejects -m32, as one without the 32-bit C library does.
-    dos.home().write_executable("cc64", "#!/bin/sh\nfor a; do [ \"$a\" = -m32 ] && { echo 'no -m32' >&2; exit 1; }; done\n"
-                                        "exec cc \"$@\"\n");
+    dos.home().write_executable("cc64",
+                                "#!/bin/sh\nfor a; do [ \"$a\" = -m32 ] && { echo 'no -m32' >&2; exit 1; }; done\n"
+                                "exec cc \"$@\"\n");
     struct Case {
         const char* what;
         std::vector<std::string> env;
@@ -359,10 +376,12 @@ TEST(IntegerSizes, NativeWhenAskedOrWithoutThe32BitLibrary) {
         std::string out;
     } cases[] = {
         {"DOSCC_NATIVE=1", {"DOSCC_NATIVE=1"}, "", "8\n"},
-        {"a cc that rejects -m32", {"CC=" + dos.home().file("cc64")},
-         "tcc: " + std::string(DOSCC_HAS_M32 ? "no 32-bit C library (install gcc-multilib)"
-                                            : "dostools was built without its 32-bit library (install gcc-multilib "
-                                              "and build it again)") +
+        {"a cc that rejects -m32",
+         {"CC=" + dos.home().file("cc64")},
+         "tcc: " +
+             std::string(DOSCC_HAS_M32 ? "no 32-bit C library (install gcc-multilib)"
+                                       : "dostools was built without its 32-bit library (install gcc-multilib "
+                                         "and build it again)") +
              "; building a native 64-bit program\n",
          "8\n"},
     };
@@ -400,9 +419,12 @@ TEST(IntegerSizes, TheProbeIsRememberedPerCompiler) {
     dos.add({{"sizes.c", SIZES}});
     const std::string log = dos.home().file("log");
     const std::string refuse = dos.home().file("refuse-m32");
-    dos.home().write_executable("logcc", "#!/bin/sh\necho \"$*\" >>'" + log + "'\n"
-                                         "if [ -e '" + refuse + "' ]; then for a; do [ \"$a\" = -m32 ] && exit 1; done; fi\n"
-                                         "exec cc \"$@\"\n");
+    dos.home().write_executable("logcc", "#!/bin/sh\necho \"$*\" >>'" + log +
+                                             "'\n"
+                                             "if [ -e '" +
+                                             refuse +
+                                             "' ]; then for a; do [ \"$a\" = -m32 ] && exit 1; done; fi\n"
+                                             "exec cc \"$@\"\n");
     const std::vector<std::string> env = {"CC=" + dos.home().file("logcc")};
     auto probes = [&]() { return probes_logged(dos.home()); };
     ASSERT_EQ(dos.tool("tcc", {"sizes.c"}, env).status, 0);
@@ -452,8 +474,9 @@ RunResult build_alone(const Dos& dos, const std::string& program, const std::vec
 TEST(IntegerSizes, TheMissingLibraryIsSaidOnceABuild) {
     if (!DOSCC_HAS_M32) GTEST_SKIP() << "this build has no 32-bit C library (gcc-multilib)";
     Dos dos;
-    dos.add({{"main.c", "#include <stdio.h>\nint a(void);\nint b(void);\n"
-                        "int main(void) { printf(\"%d\\n\", (int)sizeof(long) + a() + b()); return 0; }\n"},
+    dos.add({{"main.c",
+              "#include <stdio.h>\nint a(void);\nint b(void);\n"
+              "int main(void) { printf(\"%d\\n\", (int)sizeof(long) + a() + b()); return 0; }\n"},
              {"a.c", "int a(void) { return 0; }\n"},
              {"b.c", "int b(void) { return 0; }\n"},
              {"makefile", "prog.exe: main.o a.o b.o\n\tcc -o prog.exe main.o a.o b.o\n"}});
@@ -461,11 +484,16 @@ TEST(IntegerSizes, TheMissingLibraryIsSaidOnceABuild) {
     // them as cc does when asked, and rejects -m32 without them.
     const std::string lib32 = dos.home().file("lib32");
     const std::string log = dos.home().file("log");
-    dos.home().write_executable("mcc", "#!/bin/sh\necho \"$*\" >>'" + log + "'\n"
-                                       "for a; do case $a in -print-file-name=*) n=${a#*=}\n"
-                                       "  if [ -e '" + lib32 + "'/$n ]; then echo '" + lib32 + "'/$n; else echo $n; fi; exit 0;; esac; done\n"
-                                       "if [ ! -e '" + lib32 + "/libc.so' ]; then for a; do [ \"$a\" = -m32 ] && exit 1; done; fi\n"
-                                       "exec cc \"$@\"\n");
+    dos.home().write_executable("mcc", "#!/bin/sh\necho \"$*\" >>'" + log +
+                                           "'\n"
+                                           "for a; do case $a in -print-file-name=*) n=${a#*=}\n"
+                                           "  if [ -e '" +
+                                           lib32 + "'/$n ]; then echo '" + lib32 +
+                                           "'/$n; else echo $n; fi; exit 0;; esac; done\n"
+                                           "if [ ! -e '" +
+                                           lib32 +
+                                           "/libc.so' ]; then for a; do [ \"$a\" = -m32 ] && exit 1; done; fi\n"
+                                           "exec cc \"$@\"\n");
     const std::vector<std::string> env = {"CC=" + dos.home().file("mcc")};
     auto probes = [&]() { return probes_logged(dos.home()); };
     const std::string said = "cc: no 32-bit C library (install gcc-multilib); building a native 64-bit program\n";
@@ -530,11 +558,12 @@ TEST(DosLibrary, PortableNamesAndHeaders) {
         {"itoa, ltoa, ultoa",
          "#include <stdio.h>\n#include <stdlib.h>\n"
          "int main(void) { char a[40], b[40], c[40], d[40];\n"
-         "  printf(\"%s %s %s %s\\n\", itoa(255, a, 16), itoa(-12, b, 10), ltoa(-7L, c, 10), ultoa(4000000000UL, d, 36));\n"
+         "  printf(\"%s %s %s %s\\n\", itoa(255, a, 16), itoa(-12, b, 10), ltoa(-7L, c, 10), ultoa(4000000000UL, d, "
+         "36));\n"
          "  return 0; }\n",
          "ff -12 -7 1u5hvr4\n"},
-        {"_osmajor and _osminor", "#include <stdio.h>\nint main(void) { printf(\"%d.%d\\n\", _osmajor, _osminor); return 0; }\n",
-         "3.30\n"},
+        {"_osmajor and _osminor",
+         "#include <stdio.h>\nint main(void) { printf(\"%d.%d\\n\", _osmajor, _osminor); return 0; }\n", "3.30\n"},
         {"no include at all", "int main(void) { char s[] = \"ab\"; return stricmp(strupr(s), \"AB\"); }\n", ""},
         {"the headers",
          "#include <stdio.h>\n#include <IO.H>\n#include <process.h>\n#include <alloc.h>\n#include <mem.h>\n"
@@ -555,7 +584,8 @@ TEST(DosLibrary, PortableNamesAndHeaders) {
          "int main(void) { char s[] = \"x\"; strupr(s); printf(\"%d %s\\n\", stricmp(\"a\", \"b\"), s); return 0; }\n",
          "7 !\n"},
         {"its own O_BINARY, and doscc's where it guards its own",
-         "#include <stdio.h>\n#include <fcntl.h>\n#ifndef O_TEXT\n#define O_TEXT 0x4000\n#endif\n#define O_BINARY 0x8000\n"
+         "#include <stdio.h>\n#include <fcntl.h>\n#ifndef O_TEXT\n#define O_TEXT 0x4000\n#endif\n#define O_BINARY "
+         "0x8000\n"
          "int main(void) { printf(\"%x %x\\n\", O_BINARY, O_TEXT); return 0; }\n",
          "8000 0\n"},
         {"<strings.h>",
@@ -598,6 +628,7 @@ TEST(DosLibrary, DosOnlyHeadersStayMissing) {
 // ---- Status, messages, the programs doscc runs --------------------------------
 
 TEST(Status, TheRunsStatusAndDosccsOwnRefusals) {
+    // clang-format off
     struct Case {
         const char* what;
         std::string tool;
@@ -616,6 +647,7 @@ TEST(Status, TheRunsStatusAndDosccsOwnRefusals) {
         {"no ar", "tlib", {"x.lib", "+main.obj"}, {"AR=nothere"}, "tlib: AR=nothere: no such program\n", 1},
         {"doscc without a tool", "doscc", {"-c", "main.c"}, {}, "", 1},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Dos dos;
@@ -650,14 +682,16 @@ TEST(Status, RunsTheSystemsToolsNeverItself) {
     EXPECT_EQ(dos.home().read("log"), "cc " + kept + "ar " + kept);
 
     dos.home().write_executable("mycc", "#!/bin/sh\necho mycc \"$@\" >>'" + log + "'\nexec cc \"$@\"\n");
-    RunResult with_cc = dos.tool("tcc", {"-c", "-DX", "main.c"}, {"CC=" + dos.home().file("mycc") + " -DY", "DOSCC_NATIVE=1"});
+    RunResult with_cc =
+        dos.tool("tcc", {"-c", "-DX", "main.c"}, {"CC=" + dos.home().file("mycc") + " -DY", "DOSCC_NATIVE=1"});
     EXPECT_EQ(with_cc.status, 0) << with_cc.err;
     EXPECT_NE(dos.home().read("log").find("mycc -DY -std=gnu89"), std::string::npos) << dos.home().read("log");
 }
 
 TEST(Status, LibrariansCarriedOutOnArArchives) {
     Dos dos;
-    dos.add({{"a.c", "int a(void) { return 1; }\n"}, {"b.c", "int b(void) { return 2; }\n"},
+    dos.add({{"a.c", "int a(void) { return 1; }\n"},
+             {"b.c", "int b(void) { return 2; }\n"},
              {"main.c", "int a(void); int b(void);\nint main(void) { return a() + b() == 3 ? 0 : 1; }\n"}});
     for (const char* source : {"a.c", "b.c", "main.c"}) ASSERT_EQ(dos.tool("tcc", {"-c", source}).status, 0);
     ASSERT_EQ(dos.tool("tlib", {"util", "+a", "+b"}).status, 0);
@@ -665,8 +699,8 @@ TEST(Status, LibrariansCarriedOutOnArArchives) {
     EXPECT_EQ(listed.out, "a.obj\nb.obj\n");
     ASSERT_EQ(dos.tool("link", {"main,prog,,util;"}).status, 0);
     EXPECT_EQ(dos.program("prog.exe").status, 0);
-    EXPECT_EQ(dos.work().files(), (std::vector<std::string>{"a.c", "a.obj", "b.c", "b.obj", "main.c", "main.obj",
-                                                             "prog.exe", "util.lib"}));
+    EXPECT_EQ(dos.work().files(),
+              (std::vector<std::string>{"a.c", "a.obj", "b.c", "b.obj", "main.c", "main.obj", "prog.exe", "util.lib"}));
     RunResult removed = dos.tool("lib", {"util", "-a", "-gone", "*b;"});
     EXPECT_EQ(removed.err, "lib: gone: no such module in util.lib (ignored)\n");
     EXPECT_EQ(removed.status, 0);

@@ -23,8 +23,12 @@ std::string usage() {
     return "usage: TOOL ARGUMENTS...   (a DOS tool's command line, TOOL one of its links)\n"
            "       doscc TOOL ARGUMENTS...\n"
            "Carries out the command lines of DOS compilers, linkers and librarians with\n"
-           "the system's cc ($CC) and ar ($AR). The tools:" + tools + ".\n"
-           "Installed in " + own_directory() + ",\n"
+           "the system's cc ($CC) and ar ($AR). The tools:" +
+           tools +
+           ".\n"
+           "Installed in " +
+           own_directory() +
+           ",\n"
            "with make and command: put that directory in front of PATH for a DOS project.\n"
            "DOSCC_NATIVE=1 builds native programs instead of 32-bit ones. See doscc(1).\n";
 }

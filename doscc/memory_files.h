@@ -19,8 +19,8 @@
 
 class MemoryFiles : public Files {
 public:
-    std::map<std::string, std::string> files;                   // "MAIN.C" -> bytes; "inc/" a directory
-    std::map<std::string, std::vector<std::string>> archives;   // path -> member names
+    std::map<std::string, std::string> files;                  // "MAIN.C" -> bytes; "inc/" a directory
+    std::map<std::string, std::vector<std::string>> archives;  // path -> member names
     std::map<std::string, std::string> variables;
 
     std::optional<std::string> find(std::string_view dos_path) const override {

@@ -16,9 +16,9 @@ struct ToolName {
 };
 
 const ToolName TOOLS[] = {
-    {"tcc", TOOL_TURBO_C},      {"bcc", TOOL_TURBO_C},      {"cl", TOOL_MICROSOFT_C}, {"qcl", TOOL_MICROSOFT_C},
-    {"msc", TOOL_MSC},          {"link", TOOL_MS_LINK},     {"tlink", TOOL_TURBO_LINK}, {"lib", TOOL_MS_LIB},
-    {"tlib", TOOL_TURBO_LIB},   {"cc", TOOL_CC},            {"obj", TOOL_OBJ},        {"ln", TOOL_LN},
+    {"tcc", TOOL_TURBO_C},    {"bcc", TOOL_TURBO_C},  {"cl", TOOL_MICROSOFT_C},   {"qcl", TOOL_MICROSOFT_C},
+    {"msc", TOOL_MSC},        {"link", TOOL_MS_LINK}, {"tlink", TOOL_TURBO_LINK}, {"lib", TOOL_MS_LIB},
+    {"tlib", TOOL_TURBO_LIB}, {"cc", TOOL_CC},        {"obj", TOOL_OBJ},          {"ln", TOOL_LN},
 };
 
 }  // namespace
@@ -114,7 +114,8 @@ void plan_build(const BuildRequest& q, const Files& files, Plan& plan) {
     for (const std::string& dir : q.include_dirs) include_dirs.push_back(directory_path(dir, files));
     for (const std::string& dir : q.library_dirs) library_dirs.push_back(directory_path(dir, files));
 
-    std::size_t sources = std::count_if(inputs.begin(), inputs.end(), [](const Input& i) { return i.kind == INPUT_SOURCE; });
+    std::size_t sources =
+        std::count_if(inputs.begin(), inputs.end(), [](const Input& i) { return i.kind == INPUT_SOURCE; });
     if (!q.object_name.empty() && sources > 1) {
         plan.refusal = q.object_switch + ": one object name for " + std::to_string(sources) + " sources";
         return;
@@ -123,7 +124,8 @@ void plan_build(const BuildRequest& q, const Files& files, Plan& plan) {
     for (const Input& input : inputs) {
         if (input.kind == INPUT_LIBRARY) continue;
         if (input.kind == INPUT_OBJECT) {
-            if (!dos_runtime(input)) link_inputs.push_back(files.find(input.name).value_or(files.create_path(input.name)));
+            if (!dos_runtime(input))
+                link_inputs.push_back(files.find(input.name).value_or(files.create_path(input.name)));
             continue;
         }
         std::optional<std::string> source = files.find(input.name);
@@ -179,9 +181,8 @@ void plan_build(const BuildRequest& q, const Files& files, Plan& plan) {
     std::string program = q.program_name;
     if (program.empty()) program = q.default_program;
     if (program.empty()) {
-        auto first = std::find_if(inputs.begin(), inputs.end(), [](const Input& i) {
-            return i.kind != INPUT_LIBRARY && !dos_runtime(i);
-        });
+        auto first = std::find_if(inputs.begin(), inputs.end(),
+                                  [](const Input& i) { return i.kind != INPUT_LIBRARY && !dos_runtime(i); });
         std::string stem(stem_of(first == inputs.end() ? inputs.front().name : first->name));
         program = stem + extension_for(stem, ".exe");
     }

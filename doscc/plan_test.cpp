@@ -15,9 +15,9 @@ namespace {
 struct Case {
     const char* what;
     Tool tool;
-    const char* line;                   // the arguments, split at blanks
-    std::vector<std::string> files;     // names in memory ("inc/" a directory; "NAME=bytes" with bytes)
-    std::vector<std::string> steps;     // "compile: ARGS", "link: ARGS", "ar: ARGS", "move: A B", "copy: A B"
+    const char* line;                // the arguments, split at blanks
+    std::vector<std::string> files;  // names in memory ("inc/" a directory; "NAME=bytes" with bytes)
+    std::vector<std::string> steps;  // "compile: ARGS", "link: ARGS", "ar: ARGS", "move: A B", "copy: A B"
     std::vector<std::string> notes = {};
     std::string refusal = "";
     std::vector<std::string> variables = {};  // "NAME=value"
@@ -25,11 +25,16 @@ struct Case {
 
 const char* kind_name(StepKind kind) {
     switch (kind) {
-    case STEP_COMPILE: return "compile";
-    case STEP_LINK: return "link";
-    case STEP_ARCHIVE: return "ar";
-    case STEP_MOVE: return "move";
-    case STEP_COPY: return "copy";
+    case STEP_COMPILE:
+        return "compile";
+    case STEP_LINK:
+        return "link";
+    case STEP_ARCHIVE:
+        return "ar";
+    case STEP_MOVE:
+        return "move";
+    case STEP_COPY:
+        return "copy";
     }
     return "?";
 }
@@ -67,6 +72,7 @@ void check(const Case& c) {
     EXPECT_EQ(plan.refusal.value_or(""), c.refusal);
 }
 
+// clang-format off
 const Case TURBO_C[] = {
     {"switches mapped and dropped", TOOL_TURBO_C,
      "-c -ms -O -G -Z -v -w -K -a -f87 -1 -Iinc;..\\lib -DDEBUG;LEVEL=2 -UNDEBUG main.c",
@@ -109,7 +115,9 @@ const Case TURBO_C[] = {
      "@loop: response files nested too deeply"},
     {"nothing named", TOOL_TURBO_C, "-c -ms", {}, {}, {}, "no file names given"},
 };
+// clang-format on
 
+// clang-format off
 const Case MICROSOFT_C[] = {
     {"switches mapped and dropped", TOOL_MICROSOFT_C,
      "/c /AL /Ox /Zi /W3 /J /G2s /FPi87 /DDEBUG /D LEVEL=2 /Iinc /Foobj\\ main.c",
@@ -136,7 +144,9 @@ const Case MICROSOFT_C[] = {
     {"segment names with their own words", TOOL_MICROSOFT_C, "/c /NT MAPM_TEXT /ND data main.c", {"main.c"},
      {"compile: -c -x c main.c -o main.obj"}},
 };
+// clang-format on
 
+// clang-format off
 const Case LINKERS[] = {
     {"link: fields, switches, DOS libraries", TOOL_MS_LINK, "/NOI /MAP main+util,prog,,mylib+slibce;",
      {"main.obj", "UTIL.OBJ", "MYLIB.LIB"},
@@ -167,7 +177,9 @@ const Case LINKERS[] = {
     {"msc: a bare /", TOOL_MSC, "/ main;", {"main.c"}, {"compile: -c -x c main.c -o main.obj"},
      {"unknown switch / (ignored)"}},
 };
+// clang-format on
 
+// clang-format off
 const Case LIBRARIANS[] = {
     {"lib: replace and add, one ar run", TOOL_MS_LIB, "util -+a.obj -+b;", {"util.lib", "a.obj", "b.obj"},
      {"ar: rcs util.lib a.obj b.obj"}},
@@ -195,7 +207,9 @@ const Case LIBRARIANS[] = {
     {"tlib: a file to add missing", TOOL_TURBO_LIB, "mylib +gone", {"mylib.lib"}, {}, {},
      "gone.obj: No such file or directory"},
 };
+// clang-format on
 
+// clang-format off
 const Case MAKE_TOOLS[] = {
     {"cc: .c.o", TOOL_CC, "-O main.c -o main.o", {"MAIN.C"}, {"compile: -O -c -x c MAIN.C -o main.o"}},
     {"cc: .c.obj writes x.o", TOOL_CC, "-O main.c", {"main.c"}, {"compile: -O -c -x c main.c -o main.o"}},
@@ -217,6 +231,7 @@ const Case MAKE_TOOLS[] = {
     {"ln: -o and -l, other switches dropped", TOOL_LN, "-s -x -o prog main.o util.o -lc", {"main.o", "util.o"},
      {"link: main.o util.o -lc -o prog"}},
 };
+// clang-format on
 
 }  // namespace
 
@@ -241,6 +256,7 @@ TEST(PlanCommand, MakesBuiltInTools) {
 }
 
 TEST(ToolNamed, LastComponentWithoutExtensionInAnyCase) {
+    // clang-format off
     struct Row {
         const char* name;
         std::optional<Tool> tool;
@@ -249,6 +265,7 @@ TEST(ToolNamed, LastComponentWithoutExtensionInAnyCase) {
         {"/x/dosbin/Link", TOOL_MS_LINK}, {"qcl.com", TOOL_MICROSOFT_C}, {"ln", TOOL_LN},
         {"doscc", std::nullopt},    {"gcc", std::nullopt},              {"", std::nullopt},
     };
+    // clang-format on
     for (const Row& row : rows) EXPECT_EQ(tool_named(row.name), row.tool) << row.name;
     EXPECT_EQ(tool_names().size(), 12u);
 }

@@ -64,7 +64,8 @@ std::string spliced_responses(std::string_view text, const Files& files, Reading
     std::string result;
     std::size_t i = 0;
     while (i < text.size() && !r.refusal) {
-        bool token_start = result.empty() || std::string_view(" \t\n,+;&").find(result.back()) != std::string_view::npos;
+        bool token_start =
+            result.empty() || std::string_view(" \t\n,+;&").find(result.back()) != std::string_view::npos;
         if (text[i] != '@' || !token_start) {
             result += text[i++];
             continue;
@@ -128,8 +129,7 @@ bool names_file(const std::string& word, const Files& files) { return word.size(
 
 // A file name on a compiler's command line, by its extension. Sources in
 // assembler or C++ cannot be built here.
-bool add_compiler_file(BuildRequest& q, const std::string& name, InputKind no_extension, InputKind other,
-                       Reading& r) {
+bool add_compiler_file(BuildRequest& q, const std::string& name, InputKind no_extension, InputKind other, Reading& r) {
     std::string ext = lower_case(extension_of(name));
     if (ext == ".asm" || ext == ".s") {
         r.refuse(name, "assembler sources are not supported");
@@ -231,10 +231,41 @@ void turbo_c_switch(const std::vector<std::string>& words, std::size_t& i, Build
     // Memory models, processors, floating point, alignment, calling
     // conventions, segments, overlays, stack checks, listings and limits:
     // DOS matters alone.
-    case 'A': case 'a': case 'B': case 'b': case 'C': case 'd': case 'E': case 'f': case 'F':
-    case 'g': case 'H': case 'h': case 'i': case 'j': case 'k': case 'l': case 'M': case 'm':
-    case 'N': case 'p': case 'Q': case 'R': case 'r': case 'T': case 'u': case 'V': case 'W':
-    case 'X': case 'x': case 'Y': case 'z': case '1': case '2': case '3': case '4':
+    case 'A':
+    case 'a':
+    case 'B':
+    case 'b':
+    case 'C':
+    case 'd':
+    case 'E':
+    case 'f':
+    case 'F':
+    case 'g':
+    case 'H':
+    case 'h':
+    case 'i':
+    case 'j':
+    case 'k':
+    case 'l':
+    case 'M':
+    case 'm':
+    case 'N':
+    case 'p':
+    case 'Q':
+    case 'R':
+    case 'r':
+    case 'T':
+    case 'u':
+    case 'V':
+    case 'W':
+    case 'X':
+    case 'x':
+    case 'Y':
+    case 'z':
+    case '1':
+    case '2':
+    case '3':
+    case '4':
         return;
     default:
         return r.unknown(word);
@@ -503,8 +534,8 @@ std::vector<Token> field_tokens(std::string_view text, bool librarian) {
             std::size_t start = i;
             const std::string_view switch_end = librarian ? " \t\n,&" : " \t\n,+";
             while (i < text.size() && switch_end.find(text[i]) == std::string_view::npos) {
-                if (text[i] == ';' && (i + 1 == text.size() || std::string_view(" \t\n,").find(text[i + 1]) !=
-                                                                   std::string_view::npos))
+                if (text[i] == ';' &&
+                    (i + 1 == text.size() || std::string_view(" \t\n,").find(text[i + 1]) != std::string_view::npos))
                     break;
                 ++i;
             }
@@ -583,12 +614,44 @@ BuildRequest read_msc(const std::vector<std::string>& args, const Files& files, 
 
 // The option names of link, which takes any unambiguous beginning of one.
 const char* const MS_LINK_OPTIONS[] = {
-    "BATCH", "CODEVIEW", "CPARMAXALLOC", "DOSSEG", "DSALLOCATE", "DYNAMIC", "EXEPACK", "FARCALLTRANSLATION",
-    "HELP", "HIGH", "INCREMENTAL", "INFORMATION", "LINENUMBERS", "MAP", "NODEFAULTLIBRARYSEARCH",
-    "NOEXTDICTIONARY", "NOFARCALLTRANSLATION", "NOGROUPASSOCIATION", "NOIGNORECASE", "NOLOGO",
-    "NONULLSDOSSEG", "NOPACKCODE", "NOPACKFUNCTIONS", "OLDOVERLAY", "ONERROR", "OVERLAYINTERRUPT", "PACKCODE",
-    "PACKDATA", "PACKFUNCTIONS", "PADCODE", "PADDATA", "PAUSE", "PMTYPE", "QUICKLIBRARY", "SEGMENTS", "STACK",
-    "TINY", "WARNFIXUP",
+    "BATCH",
+    "CODEVIEW",
+    "CPARMAXALLOC",
+    "DOSSEG",
+    "DSALLOCATE",
+    "DYNAMIC",
+    "EXEPACK",
+    "FARCALLTRANSLATION",
+    "HELP",
+    "HIGH",
+    "INCREMENTAL",
+    "INFORMATION",
+    "LINENUMBERS",
+    "MAP",
+    "NODEFAULTLIBRARYSEARCH",
+    "NOEXTDICTIONARY",
+    "NOFARCALLTRANSLATION",
+    "NOGROUPASSOCIATION",
+    "NOIGNORECASE",
+    "NOLOGO",
+    "NONULLSDOSSEG",
+    "NOPACKCODE",
+    "NOPACKFUNCTIONS",
+    "OLDOVERLAY",
+    "ONERROR",
+    "OVERLAYINTERRUPT",
+    "PACKCODE",
+    "PACKDATA",
+    "PACKFUNCTIONS",
+    "PADCODE",
+    "PADDATA",
+    "PAUSE",
+    "PMTYPE",
+    "QUICKLIBRARY",
+    "SEGMENTS",
+    "STACK",
+    "TINY",
+    "WARNFIXUP",
 };
 
 // One switch of link: true when it is one; /MAP asks for a map.
@@ -611,12 +674,31 @@ bool turbo_link_switch(const std::string& word, BuildRequest& q) {
     case 'L':
         for (const std::string& dir : split_list(rest)) q.library_dirs.push_back(dir);
         return true;
-    case 'A': case 'T': case 'R':
+    case 'A':
+    case 'T':
+    case 'R':
         return true;
     case 'y':
         return rest == "e" || rest == "x";
-    case 'm': case 's': case 'l': case 'x': case 'i': case 'n': case 'c': case 'C': case 'd': case 'e':
-    case 't': case 'v': case '3': case 'o': case 'k': case 'f': case 'P': case 'E': case 'j':
+    case 'm':
+    case 's':
+    case 'l':
+    case 'x':
+    case 'i':
+    case 'n':
+    case 'c':
+    case 'C':
+    case 'd':
+    case 'e':
+    case 't':
+    case 'v':
+    case '3':
+    case 'o':
+    case 'k':
+    case 'f':
+    case 'P':
+    case 'E':
+    case 'j':
         return rest.empty() || rest == "-" || word[1] == 'P' || word[1] == 'o';
     default:
         return false;
@@ -668,8 +750,8 @@ BuildRequest read_linker(Tool tool, const std::vector<std::string>& args, const 
 }
 
 bool ms_lib_switch(const std::string& word) {
-    std::string name = lower_case(word.substr(1, word.find(':') == std::string::npos ? std::string::npos
-                                                                                   : word.find(':') - 1));
+    std::string name =
+        lower_case(word.substr(1, word.find(':') == std::string::npos ? std::string::npos : word.find(':') - 1));
     for (const char* option : {"pagesize", "noignorecase", "ignorecase", "noextdictionary", "nologo", "help"})
         if (!name.empty() && std::string_view(option).starts_with(name)) return true;
     return false;
@@ -679,9 +761,15 @@ bool turbo_lib_switch(const std::string& word) {
     if (word.size() < 2) return false;
     std::string_view rest = std::string_view(word).substr(2);
     switch (word[1]) {
-    case 'C': case 'c': case 'E': case 'e': case '0': case '8':
+    case 'C':
+    case 'c':
+    case 'E':
+    case 'e':
+    case '0':
+    case '8':
         return rest.empty();
-    case 'P': case 'p':
+    case 'P':
+    case 'p':
         return std::all_of(rest.begin(), rest.end(), [](char c) { return c >= '0' && c <= '9'; });
     default:
         return false;
@@ -771,7 +859,9 @@ BuildRequest read_cc(const std::vector<std::string>& args, const Files& files, R
             q.object_switch = "-o";
             q.object_name = q.program_name = switch_value(rest, words, i);
             break;
-        case 'O': case 'g': case 'w':
+        case 'O':
+        case 'g':
+        case 'w':
             q.compile_flags.push_back(word);
             break;
         case 'm':
@@ -781,7 +871,8 @@ BuildRequest read_cc(const std::vector<std::string>& args, const Files& files, R
         case 'W':
             (rest.starts_with("l,") ? q.link_flags : q.compile_flags).push_back(word);
             break;
-        case 'D': case 'U':
+        case 'D':
+        case 'U':
             q.compile_flags.push_back(word.substr(0, 2) + switch_value(rest, words, i));
             break;
         case 'I':

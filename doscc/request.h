@@ -34,24 +34,24 @@ struct BuildRequest {
     std::vector<std::string> link_flags;     // cc's for the link: -lNAME and the like
     bool link = true;                        // the objects are linked into a program
     CompileOutput output = OUTPUT_OBJECT;
-    std::string object_switch;               // the switch that named the object ("-o"), for messages
-    std::string object_name;                 // the one object, as named
-    std::string object_dir;                  // where objects go, ending in a separator
-    bool objects_beside_sources = false;     // cc: src\x.c gives src\x.o
+    std::string object_switch;            // the switch that named the object ("-o"), for messages
+    std::string object_name;              // the one object, as named
+    std::string object_dir;               // where objects go, ending in a separator
+    bool objects_beside_sources = false;  // cc: src\x.c gives src\x.o
     std::string object_extension = ".obj";
-    std::string program_name;                // as named, default extension added
-    std::string program_dir;                 // where the program goes unless its name says
-    std::string default_program;             // without a name: this, else the first input's stem + ".exe"
-    std::string map_name;                    // a link map asked for by name
-    bool map_wanted = false;                 // a link map asked for, named after the program
+    std::string program_name;     // as named, default extension added
+    std::string program_dir;      // where the program goes unless its name says
+    std::string default_program;  // without a name: this, else the first input's stem + ".exe"
+    std::string map_name;         // a link map asked for by name
+    bool map_wanted = false;      // a link map asked for, named after the program
 };
 
 enum LibraryOp { OP_ADD, OP_REMOVE, OP_REPLACE, OP_EXTRACT, OP_MOVE_OUT };
 
 struct LibraryRequest {
-    std::string library;                                   // .lib added
-    std::vector<std::pair<LibraryOp, std::string>> ops;    // module files, .obj added
-    std::string new_library;                               // the result under another name, or ""
+    std::string library;                                 // .lib added
+    std::vector<std::pair<LibraryOp, std::string>> ops;  // module files, .obj added
+    std::string new_library;                             // the result under another name, or ""
 };
 
 struct MoveRequest {

@@ -114,7 +114,8 @@ std::vector<IncludeLine> find_includes(std::string_view text) {
                 std::size_t begin = s.position();
                 std::size_t end = text.find_first_of(std::string{close, '\n'}, begin + 1);
                 if (end != std::string_view::npos && text[end] == close) {
-                    includes.push_back({begin, end + 1, open == '<', std::string(text.substr(begin + 1, end - begin - 1))});
+                    includes.push_back(
+                        {begin, end + 1, open == '<', std::string(text.substr(begin + 1, end - begin - 1))});
                     s.to(end + 1);
                 }
             }
@@ -133,8 +134,8 @@ std::string system_header_name(std::string_view name) {
 
 const std::vector<std::string>& dos_library_names() {
     static const std::vector<std::string> names = {
-        "O_BINARY", "O_TEXT", "setmode", "stricmp", "strcmpi", "strnicmp", "memicmp", "strupr", "strlwr",
-        "strrev", "itoa", "ltoa", "ultoa", "filelength", "_osmajor", "_osminor",
+        "O_BINARY", "O_TEXT", "setmode", "stricmp", "strcmpi", "strnicmp",   "memicmp",  "strupr",
+        "strlwr",   "strrev", "itoa",    "ltoa",    "ultoa",   "filelength", "_osmajor", "_osminor",
     };
     return names;
 }
@@ -164,8 +165,7 @@ bool library_name(std::string_view word) {
 std::vector<std::string> names_declared(std::string_view text) {
     std::vector<std::string> found;
     auto add = [&found](std::string_view name) {
-        if (library_name(name) && std::find(found.begin(), found.end(), name) == found.end())
-            found.emplace_back(name);
+        if (library_name(name) && std::find(found.begin(), found.end(), name) == found.end()) found.emplace_back(name);
     };
     std::vector<Word> words;
     Scanner s(text);
@@ -245,7 +245,7 @@ std::string joined_path(std::string_view dir, std::string_view name) {
 }
 
 struct Header {
-    std::string path;     // POSIX path as found (what diagnostics name)
+    std::string path;  // POSIX path as found (what diagnostics name)
     std::string bytes;
     std::vector<std::string> search;  // directories of the files that include it, nearest first
 };

@@ -15,12 +15,8 @@ TEST(DosText, CrLfAsLfAndNothingFromCtrlZ) {
     struct Row {
         std::string bytes, text;
     } rows[] = {
-        {"a\r\nb\r\n", "a\nb\n"},
-        {"a\rb\r", "a\rb\r"},              // a carriage return alone stays
-        {"a\r\r\nb", "a\r\nb"},
-        {"int x;\r\n\x1a", "int x;\n"},
-        {"x\x1a\r\ny\x1a", "x"},
-        {"", ""},
+        {"a\r\nb\r\n", "a\nb\n"}, {"a\rb\r", "a\rb\r"},  // a carriage return alone stays
+        {"a\r\r\nb", "a\r\nb"},   {"int x;\r\n\x1a", "int x;\n"}, {"x\x1a\r\ny\x1a", "x"}, {"", ""},
     };
     for (const Row& row : rows) EXPECT_EQ(dos_text(row.bytes), row.text) << row.bytes;
 }
@@ -69,8 +65,7 @@ TEST(NamesDeclared, DefinitionsAndDeclarationsNotCalls) {
         {"unsigned char _osmajor = 3;", {"_osmajor"}},
         {"#define O_BINARY 0x8000\n", {"O_BINARY"}},
         // Guarded by its own name: doscc's stands.
-        {"#ifndef O_BINARY\n#define O_BINARY 0x8000\n#endif\n#if !defined(O_TEXT)\n#define O_TEXT 0x4000\n#endif",
-         {}},
+        {"#ifndef O_BINARY\n#define O_BINARY 0x8000\n#endif\n#if !defined(O_TEXT)\n#define O_TEXT 0x4000\n#endif", {}},
         {"#ifndef DOS\n#define O_TEXT 1\n#endif", {"O_TEXT"}},
         {"#define stricmp strcasecmp", {"stricmp"}},
         {"BOOL memicmp(const void *, const void *, unsigned);", {"memicmp"}},
@@ -110,8 +105,9 @@ TEST(PrepareSource, SourcesThatNeedNothingCompileAsTheyStand) {
 }
 
 TEST(PrepareSource, DosTextAndNamesGiveCopiesWithLineMarkers) {
-    MemoryFiles files = project({{"src/MAIN.C", "#include <STDIO.H>\r\n#include \"SUB\\FILE.H\"\r\n"
-                                                "#include <sys\\types.h>\r\n#include <DEFS.H>\r\nint x;\r\n\x1a"},
+    MemoryFiles files = project({{"src/MAIN.C",
+                                  "#include <STDIO.H>\r\n#include \"SUB\\FILE.H\"\r\n"
+                                  "#include <sys\\types.h>\r\n#include <DEFS.H>\r\nint x;\r\n\x1a"},
                                  {"src/sub/file.h", "#include \"near.h\"\n#include \"top.h\"\nint f(void);\n"},
                                  {"src/sub/near.h", "int near_one;\n"},
                                  {"src/top.h", "int top_one;\n"},
@@ -174,8 +170,7 @@ std::string ar_member(const std::string& name, const std::string& body) {
 TEST(ArchiveMembers, SystemVAndGnuNames) {
     std::string archive = "!<arch>\n" + ar_member("/", "symbols") + ar_member("//", "averylongobjectname.obj/\n") +
                           ar_member("main.obj/", "abc") + ar_member("/0", "xy") + ar_member("#1/7", "bsd.objZZ");
-    EXPECT_EQ(archive_members(archive),
-              (std::vector<std::string>{"main.obj", "averylongobjectname.obj", "bsd.obj"}));
+    EXPECT_EQ(archive_members(archive), (std::vector<std::string>{"main.obj", "averylongobjectname.obj", "bsd.obj"}));
     EXPECT_EQ(archive_members("not an archive"), std::vector<std::string>{});
     // Cut short: what was read up to there.
     EXPECT_EQ(archive_members(archive.substr(0, archive.find("main.obj/") + 62)), std::vector<std::string>{});

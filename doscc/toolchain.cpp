@@ -20,7 +20,8 @@ std::vector<std::string> compile_switches(const Toolchain& t) {
     switches.insert(switches.end(), {"-std=gnu89", "-fno-asm", "-D_XOPEN_SOURCE=500", "-fcommon",
                                      "-Wno-error=implicit-int", "-Wno-error=implicit-function-declaration",
                                      "-Wno-error=int-conversion", "-Wno-error=incompatible-pointer-types"});
-    switches.insert(switches.end(), {"-idirafter", t.data_dir + "/include", "-include", t.data_dir + "/include/doscc.h"});
+    switches.insert(switches.end(),
+                    {"-idirafter", t.data_dir + "/include", "-include", t.data_dir + "/include/doscc.h"});
     return switches;
 }
 

@@ -11,7 +11,9 @@ namespace {
 
 TEST(BatchLines, DosTextModeCarriageReturnsDroppedCtrlZEnds) {
     EXPECT_EQ(batch_lines("a\r\nb\n\nc"), (std::vector<std::string>{"a", "b", "", "c"}));
-    EXPECT_EQ(batch_lines("a\r\nb\x1a" "c\nd\n"), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(batch_lines("a\r\nb\x1a"
+                          "c\nd\n"),
+              (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(batch_lines(""), std::vector<std::string>{});
     EXPECT_EQ(batch_lines("x\r\n"), std::vector<std::string>{"x"});
 }

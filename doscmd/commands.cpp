@@ -174,13 +174,13 @@ struct Internal {
 };
 
 const Internal INTERNALS[] = {
-    {"echo", command_echo},   {"rem", command_rem},     {"cls", command_cls},     {"ver", command_ver},
-    {"vol", command_vol},     {"pause", command_pause}, {"exit", command_exit},   {"set", command_set},
-    {"path", command_path},   {"type", command_type},   {"copy", command_copy},   {"del", command_del},
-    {"erase", command_del},   {"ren", command_ren},     {"rename", command_ren},  {"dir", command_dir},
-    {"cd", command_cd},       {"chdir", command_cd},    {"md", command_md},       {"mkdir", command_md},
-    {"rd", command_rd},       {"rmdir", command_rd},    {"goto", command_goto},   {"if", command_if},
-    {"for", command_for},     {"shift", command_shift}, {"call", command_call},   {"prompt", command_prompt},
+    {"echo", command_echo}, {"rem", command_rem},     {"cls", command_cls},    {"ver", command_ver},
+    {"vol", command_vol},   {"pause", command_pause}, {"exit", command_exit},  {"set", command_set},
+    {"path", command_path}, {"type", command_type},   {"copy", command_copy},  {"del", command_del},
+    {"erase", command_del}, {"ren", command_ren},     {"rename", command_ren}, {"dir", command_dir},
+    {"cd", command_cd},     {"chdir", command_cd},    {"md", command_md},      {"mkdir", command_md},
+    {"rd", command_rd},     {"rmdir", command_rd},    {"goto", command_goto},  {"if", command_if},
+    {"for", command_for},   {"shift", command_shift}, {"call", command_call},  {"prompt", command_prompt},
 };
 
 // The internal command a text begins with: its letters, in either case,
@@ -275,8 +275,10 @@ std::optional<std::string> read_input_line(Session& s) {
     char c;
     while (!s.input_ended && dos_read(0, &c, 1) == 1) {
         if (c == '\n') return line;
-        if (c == DOS_CTRL_Z) s.input_ended = true;
-        else if (c != '\r') line += c;
+        if (c == DOS_CTRL_Z)
+            s.input_ended = true;
+        else if (c != '\r')
+            line += c;
     }
     if (line.empty()) return std::nullopt;
     return line;

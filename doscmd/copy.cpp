@@ -84,9 +84,11 @@ bool copy_to(const CopyStep& step) {
         if (handle < 0) return refused("File creation error");
         bool ok = true;
         for (const CopySource& source : sources)
-            ok = read_into(source, [&](std::string_view bytes) {
-                     return dos_write(handle, bytes.data(), bytes.size()) == static_cast<long>(bytes.size());
-                 }) == 0 && ok;
+            ok = read_into(source,
+                           [&](std::string_view bytes) {
+                               return dos_write(handle, bytes.data(), bytes.size()) == static_cast<long>(bytes.size());
+                           }) == 0 &&
+                 ok;
         if (step.destination_mode == COPY_ASCII) ok = dos_write(handle, &DOS_CTRL_Z, 1) == 1 && ok;
         dos_close(handle);
         return ok;
@@ -212,8 +214,8 @@ CopyPlan plan_copy(const CopyArguments& parsed, const CopyDisk& disk) {
         std::optional<std::string> drive = disk.drive(destination);
         if (!drive) return refusal("Invalid drive specification", true);
         destination = *drive;
-        into_directory = dos_ends_in_separator(destination) ||
-                         (!dos_has_wildcards(destination) && disk.is_directory(destination));
+        into_directory =
+            dos_ends_in_separator(destination) || (!dos_has_wildcards(destination) && disk.is_directory(destination));
     }
     bool pattern = !into_directory && dos_has_wildcards(destination);
 

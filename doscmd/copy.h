@@ -54,7 +54,7 @@ struct CopySource {
 // One file written: its sources read in order into it.
 struct CopyStep {
     std::vector<CopySource> sources;
-    std::string destination;              // a DOS name, or a device
+    std::string destination;                  // a DOS name, or a device
     CopyMode destination_mode = COPY_BINARY;  // COPY_ASCII: a Ctrl-Z at its end
 };
 

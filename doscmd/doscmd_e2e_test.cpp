@@ -138,6 +138,7 @@ class Commands : public ::testing::TestWithParam<Case> {};
 TEST_P(Commands, Run) { check(GetParam()); }
 auto case_name = [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); };
 
+// clang-format off
 const Case SIMPLE[] = {
     {"echo_text", {}, c("echo hello  world"), "", "hello  world\n", 0, nullptr},
     {"echo_alone", {}, c("echo"), "", "ECHO is on\n", 0, nullptr},
@@ -182,8 +183,10 @@ const Case SIMPLE[] = {
     {"labels_at_the_prompt_do_nothing", {}, {}, ":x\n", "", 0, nullptr},
     {"syntax_error_line", {}, c("echo >"), "", "Syntax error\n", 1, nullptr},
 };
+// clang-format on
 INSTANTIATE_TEST_SUITE_P(Simple, Commands, ::testing::ValuesIn(SIMPLE), case_name);
 
+// clang-format off
 const Case FILES[] = {
     // DEL and ERASE.
     {"del_wildcard_among_dos_names", {{"a.obj", "1"}, {"B.OBJ", "2"}, {"c.c", "3"}, {"keep.obj.bak", "4"}},
@@ -283,8 +286,10 @@ const Case FILES[] = {
     {"cd_forms_without_blank", {{"sub/", ""}}, {}, "cd sub\ncd..\ncd\n", "@DIR@\n", 0, nullptr},
     {"cd_invalid", {}, c("cd nosuch"), "", "Invalid directory\n", 1, nullptr},
 };
+// clang-format on
 INSTANTIATE_TEST_SUITE_P(Files, Commands, ::testing::ValuesIn(FILES), case_name);
 
+// clang-format off
 const Case PROGRAMS[] = {
     {"words_reach_the_program_as_written", {{"a.c", ""}}, c("args a;b & \"q r\" $x * a?.c"), "",
      "[a;b][&][\"q][r\"][$x][*][a?.c]\n", 0, nullptr},
@@ -307,8 +312,10 @@ const Case PROGRAMS[] = {
     {"pipe_status_is_the_last", {}, c("echo x | fail 4"), "", "", 4, nullptr},
     {"pipeline_syntax_error", {}, c("echo x | "), "", "Syntax error\n", 1, nullptr},
 };
+// clang-format on
 INSTANTIATE_TEST_SUITE_P(Programs, Commands, ::testing::ValuesIn(PROGRAMS), case_name);
 
+// clang-format off
 const Case BATCH[] = {
     {"echo_on_shows_each_line_with_the_prompt", {{"t.bat", "echo hi\r\n@echo quiet\r\nrem x\r\n\r\n:label\r\n"}},
      {"t.bat"}, "", "\n@DIR@>echo hi\nhi\nquiet\n\n@DIR@>rem x\n", 0, nullptr},
@@ -399,12 +406,14 @@ const Case BATCH[] = {
                           "path bin;%PATH%\ntool\n\n"},
     {"recursion_is_bounded", {{"t.bat", "@call t.bat\n"}}, {"t.bat"}, "", "Insufficient memory\n", 1, nullptr},
 };
+// clang-format on
 INSTANTIATE_TEST_SUITE_P(Batch, Commands, ::testing::ValuesIn(BATCH), case_name);
 
 // A build goes on past a DEL of nothing, as DOS makefiles expect (a
 // response file deleted before it is written again, "clean" twice), and
 // stops at the commands that fail.
 TEST(ThroughMake, WhatStopsABuild) {
+    // clang-format off
     struct Case {
         const char* name;
         std::vector<std::pair<std::string, std::string>> files;
@@ -427,6 +436,7 @@ TEST(ThroughMake, WhatStopsABuild) {
         {"dir_of_nothing", {}, "all:\n\t@dir *.obj\n\techo after\n",
          "\n Volume in drive C has no label\n Directory of  @DIR@\n\nFile not found\nexit code 1\n", 1},
     };
+    // clang-format on
     for (const auto& c : cases) {
         Dos dos;
         dos.add(c.files);
@@ -444,8 +454,9 @@ TEST(Prompt, InheritedAndTheClock) {
     Dos dos;
     dos.add({{"t.bat", "echo x\n@prompt $d$_$t$g\nrem\n"}});
     RunResult r = dos.run({"t.bat"}, "", {"PROMPT=[$n]"});
-    EXPECT_TRUE(std::regex_match(r.out, std::regex("\n\\[C\\]echo x\nx\n\n(Sun|Mon|Tue|Wed|Thu|Fri|Sat) [ 1][0-9]-[0-3][0-9]-"
-                                                   "20[0-9][0-9]\n[ 12][0-9]:[0-5][0-9]:[0-6][0-9]\\.[0-9][0-9]>rem\n")))
+    EXPECT_TRUE(
+        std::regex_match(r.out, std::regex("\n\\[C\\]echo x\nx\n\n(Sun|Mon|Tue|Wed|Thu|Fri|Sat) [ 1][0-9]-[0-3][0-9]-"
+                                           "20[0-9][0-9]\n[ 12][0-9]:[0-5][0-9]:[0-6][0-9]\\.[0-9][0-9]>rem\n")))
         << r.out;
     EXPECT_EQ(r.status, 0);
 }
@@ -458,8 +469,13 @@ std::string without_free_space(const std::string& out) {
 
 TEST(Dir, LayoutPatternsAndSwitches) {
     Dos dos;
-    dos.add({{"sub/a.c", "abc"}, {"sub/LONGNAME.TXT", "twelve bytes"}, {"sub/CMakeLists.txt", "x"},
-             {"sub/.hidden", "h"}, {"sub/b.h", ""}, {"sub/inner/", ""}, {"sub/readme", "r"}});
+    dos.add({{"sub/a.c", "abc"},
+             {"sub/LONGNAME.TXT", "twelve bytes"},
+             {"sub/CMakeLists.txt", "x"},
+             {"sub/.hidden", "h"},
+             {"sub/b.h", ""},
+             {"sub/inner/", ""},
+             {"sub/readme", "r"}});
     for (const char* d : {"sub/inner", "sub", "."}) dos.work().set_mtime(d, STAMP);
     const std::string head = "\n Volume in drive C has no label\n Directory of  @DIR@\\sub\n\n";
     const std::string dot = ".            <DIR>      9-13-20  12:26p\n..           <DIR>      9-13-20  12:26p\n";
@@ -518,7 +534,8 @@ TEST(Options, AFailedWriteToStandardOutputIsReported) {
     // count among them.
     for (const char* line : {"echo x", "type big.txt", "cd", "path", "vol", "dir", "copy big.txt nul", "set"}) {
         RunResult r = testing_support::run(
-            "/bin/sh", {"-c", std::string("exec \"$0\" -c '") + line + "' >/dev/full", testing_support::bin_path("doscmd")},
+            "/bin/sh",
+            {"-c", std::string("exec \"$0\" -c '") + line + "' >/dev/full", testing_support::bin_path("doscmd")},
             options);
         EXPECT_EQ(r.err, "doscmd: write error on standard output: No space left on device\n") << line;
         EXPECT_EQ(r.status, 1) << line;
@@ -529,8 +546,9 @@ TEST(Options, AFailedWriteToStandardOutputIsReported) {
 // doscmd then ends by it too, as make expects of the commands it runs.
 TEST(Signals, TerminationIsPassedOnAndEndsTheRun) {
     Dos dos;
-    dos.work().write_executable("slow", "#!/bin/sh\ntrap 'echo got TERM >>log; exit 7' TERM\n: >started\n"
-                                        "while :; do sleep 0.05; done\n");
+    dos.work().write_executable("slow",
+                                "#!/bin/sh\ntrap 'echo got TERM >>log; exit 7' TERM\n: >started\n"
+                                "while :; do sleep 0.05; done\n");
     dos.add({{"t.bat", "@slow\n@echo never >>log\n"}});
     pid_t pid = fork();
     if (pid == 0) {

@@ -97,7 +97,8 @@ CommandLine parse_line(std::string_view line) {
     std::size_t start = 0;
     while (true) {
         std::size_t bar = rest.find('|', start);
-        std::string_view part = rest.substr(start, bar == std::string_view::npos ? std::string_view::npos : bar - start);
+        std::string_view part =
+            rest.substr(start, bar == std::string_view::npos ? std::string_view::npos : bar - start);
         Command command;
         if (!parse_command(part, command)) parsed.syntax_error = true;
         parsed.pipeline.push_back(std::move(command));

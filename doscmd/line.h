@@ -9,10 +9,10 @@
 #include <vector>
 
 struct Command {
-    std::string text;    // as written, less its redirections (the blanks around them stay)
-    std::string input;   // the file of '<', or empty
-    std::string output;  // the file of '>' or '>>', or empty
-    bool append = false; // '>>'
+    std::string text;     // as written, less its redirections (the blanks around them stay)
+    std::string input;    // the file of '<', or empty
+    std::string output;   // the file of '>' or '>>', or empty
+    bool append = false;  // '>>'
 };
 
 struct CommandLine {

@@ -14,6 +14,7 @@ struct Case {
     std::vector<Command> pipeline;
 };
 
+// clang-format off
 const Case CASES[] = {
     {"echo hi >f", false, false, {{"echo hi ", "", "f", false}}},
     {"echo hi>>f", false, false, {{"echo hi", "", "f", true}}},
@@ -37,6 +38,7 @@ const Case CASES[] = {
     {"| sort", false, true, {{"", "", "", false}, {" sort", "", "", false}}},
     {"echo a |", false, true, {{"echo a ", "", "", false}, {"", "", "", false}}},
 };
+// clang-format on
 
 TEST(ParseLine, RedirectionsAnywherePipesAndNothingElseSpecial) {
     for (const Case& c : CASES) {

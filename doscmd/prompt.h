@@ -16,7 +16,7 @@ constexpr std::string_view DEFAULT_PROMPT = "$p$g";
 struct PromptFacts {
     std::string directory;  // the current directory as DOS shows it ("C:\src")
     DosNow now;
-    std::string version;    // the line VER shows
+    std::string version;  // the line VER shows
 };
 
 // The text of a prompt: each $ and the letter behind it (either case)

@@ -24,8 +24,7 @@ public:
     // False, with DOS's message, when a redirection cannot be set up; the
     // standard handles are then as they were.
     bool apply(const Command& command) {
-        if (!command.input.empty() &&
-            dos_redirect(0, command.input, DOS_OPEN_READ, saved_input_) != 0) {
+        if (!command.input.empty() && dos_redirect(0, command.input, DOS_OPEN_READ, saved_input_) != 0) {
             fail(dos_failure_message(DOS_READING, errno));
             return false;
         }
@@ -80,8 +79,8 @@ int run_line(Session& s, std::string_view line) {
     else if (parsed.pipeline.size() == 1)
         status = run_redirected(s, parsed.pipeline[0]);
     else
-        status = dos_pipeline(parsed.pipeline.size(),
-                              [&](std::size_t i) { return run_redirected(s, parsed.pipeline[i]); });
+        status =
+            dos_pipeline(parsed.pipeline.size(), [&](std::size_t i) { return run_redirected(s, parsed.pipeline[i]); });
     if (status == -1) status = fail("Intermediate file error during pipe");
     // A break ends the batch files even when the program it reached went on,
     // or when none ran.

@@ -17,14 +17,14 @@ struct BatchFile {
 };
 
 struct Session {
-    bool echo = true;       // ECHO ON: batch lines shown with the prompt; the prompt shown
-    int errorlevel = 0;     // the exit code of the last program (internal commands leave it)
-    int status = 0;         // the last command's status
-    bool exit = false;      // EXIT was run, or a break ends the run
+    bool echo = true;    // ECHO ON: batch lines shown with the prompt; the prompt shown
+    int errorlevel = 0;  // the exit code of the last program (internal commands leave it)
+    int status = 0;      // the last command's status
+    bool exit = false;   // EXIT was run, or a break ends the run
     bool interactive = false;
-    bool in_for = false;    // a FOR is running its command
-    bool jumped = false;    // GOTO or a chained batch file moved the running batch file
-    bool input_ended = false;  // a Ctrl-Z was read from standard input: it stays ended
+    bool in_for = false;                      // a FOR is running its command
+    bool jumped = false;                      // GOTO or a chained batch file moved the running batch file
+    bool input_ended = false;                 // a Ctrl-Z was read from standard input: it stays ended
     std::vector<BatchFile> batches;           // innermost last
     std::map<char, std::string> drive_paths;  // the directory left on each drive
 };

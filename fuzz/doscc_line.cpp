@@ -24,7 +24,7 @@ void require(bool condition) {
 }
 
 constexpr Tool TOOLS[] = {TOOL_TURBO_C, TOOL_MICROSOFT_C, TOOL_MSC, TOOL_MS_LINK, TOOL_TURBO_LINK,
-                          TOOL_MS_LIB, TOOL_TURBO_LIB, TOOL_CC, TOOL_OBJ, TOOL_LN};
+                          TOOL_MS_LIB,  TOOL_TURBO_LIB,   TOOL_CC,  TOOL_OBJ,     TOOL_LN};
 
 // Every name the command line could reach holds the file text.
 MemoryFiles files_for(const std::vector<std::string>& words, std::string_view text) {

@@ -21,9 +21,7 @@ void require(bool condition) {
 
 const PromptFacts FACTS{"C:\\WORK", {1988, 1, 5, 2, 9, 5, 41, 27}, "doscmd version 1 (DOS 3.30 commands)"};
 
-bool clean_file_name(const std::string& name) {
-    return name.find_first_of(" \t<>|") == std::string::npos;
-}
+bool clean_file_name(const std::string& name) { return name.find_first_of(" \t<>|") == std::string::npos; }
 
 }  // namespace
 

@@ -42,8 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     start_reading(makefile_from_text(std::string_view(reinterpret_cast<const char*>(data), size)));
     try {
         parse_makefile();
-    } catch (const MakeEnd&) {
-    }
+    } catch (const MakeEnd&) {}
     forget_input();
     release_since(first_input_block);
     return 0;

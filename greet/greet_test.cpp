@@ -30,6 +30,7 @@ RunResult greet(const std::string& input, const std::vector<std::string>& args =
 }  // namespace
 
 TEST(Greet, ReadsOneLineInDosTextMode) {
+    // clang-format off
     struct Case {
         const char* what;
         std::string input;
@@ -47,6 +48,7 @@ TEST(Greet, ReadsOneLineInDosTextMode) {
         {"Ctrl-Z at once", "\x1A" "Ada\n", PROMPT + "\n"},
         {"only a carriage return", "\r", PROMPT + "\n"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         RunResult r = greet(c.input);
         EXPECT_EQ(r.status, 0) << c.what;

@@ -15,7 +15,7 @@ namespace {
 constexpr std::size_t ENVIRONMENT_ROOM = 2048;
 constexpr std::size_t ALIGNMENT_ROOM = 15;
 
-char* copy_start = nullptr;   // the 16-byte boundary where the copy begins
+char* copy_start = nullptr;  // the 16-byte boundary where the copy begins
 char* buffer_start = nullptr;
 char* buffer_end = nullptr;
 
@@ -26,8 +26,7 @@ std::vector<char*> child_entries;
 
 }  // namespace
 
-void setup_environment_from(int command_room, const std::vector<std::string>& entries)
-{
+void setup_environment_from(int command_room, const std::vector<std::string>& entries) {
     // The room for the environment, the alignment gap, the second null
     // byte behind the cut and the free last byte all come out of this block.
     std::size_t size = static_cast<std::size_t>(command_room) + ENVIRONMENT_ROOM + ALIGNMENT_ROOM;
@@ -39,24 +38,20 @@ void setup_environment_from(int command_room, const std::vector<std::string>& en
     // entry at the end; only its first 2048 bytes are copied.
     std::size_t at = 0;
     for (const std::string& entry : entries) {
-        if (at >= ENVIRONMENT_ROOM)
-            break;
+        if (at >= ENVIRONMENT_ROOM) break;
         std::size_t n = std::min(entry.size(), ENVIRONMENT_ROOM - at);
         std::memcpy(copy_start + at, entry.data(), n);
         at += n;
-        if (at < ENVIRONMENT_ROOM)
-            copy_start[at++] = '\0';
+        if (at < ENVIRONMENT_ROOM) copy_start[at++] = '\0';
     }
-    if (at < ENVIRONMENT_ROOM)
-        copy_start[at++] = '\0';
+    if (at < ENVIRONMENT_ROOM) copy_start[at++] = '\0';
     copy_start[ENVIRONMENT_ROOM] = '\0';
     copy_start[ENVIRONMENT_ROOM + 1] = '\0';
 
     // The command entry takes the place of an inherited "=" entry, or of the
     // empty entry that ends the environment.
     char* p = copy_start;
-    while (*p != '\0' && *p != '=')
-        p += std::strlen(p) + 1;
+    while (*p != '\0' && *p != '=') p += std::strlen(p) + 1;
     *p = '=';
     buffer_start = p + 1;
     buffer_end = block + size - 1;
@@ -70,35 +65,21 @@ void setup_environment_from(int command_room, const std::vector<std::string>& en
     child_entries.push_back(nullptr);
 }
 
-void setup_environment(int command_room)
-{
+void setup_environment(int command_room) {
     // The start-up environment is already cut at its first "=" entry, which
     // leaves the walk below where it would stop on the whole environment.
     setup_environment_from(command_room, dos_environment());
 }
 
-char* command_buffer_start()
-{
-    return buffer_start;
-}
+char* command_buffer_start() { return buffer_start; }
 
-char* command_buffer_end()
-{
-    return buffer_end;
-}
+char* command_buffer_end() { return buffer_end; }
 
-char* environment_copy()
-{
-    return copy_start;
-}
+char* environment_copy() { return copy_start; }
 
-char* const* child_environment_entries()
-{
-    return child_entries.data();
-}
+char* const* child_environment_entries() { return child_entries.data(); }
 
-char* const* child_environment_for(const char* line)
-{
+char* const* child_environment_for(const char* line) {
     static std::string entry;
     static std::vector<char*> entries;
     entry.assign("=").append(line);

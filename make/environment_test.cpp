@@ -20,8 +20,7 @@ struct LayoutCase {
     std::string copied;  // the bytes from the copy's start up to the "="
 };
 
-std::string entries_of(std::size_t count, std::size_t length)
-{
+std::string entries_of(std::size_t count, std::size_t length) {
     std::string all;
     for (std::size_t i = 0; i < count; ++i) {
         std::string entry = "V" + std::to_string(100 + i) + "=";
@@ -32,8 +31,7 @@ std::string entries_of(std::size_t count, std::size_t length)
     return all;
 }
 
-std::vector<std::string> list_of(std::size_t count, std::size_t length)
-{
+std::vector<std::string> list_of(std::size_t count, std::size_t length) {
     std::vector<std::string> list;
     for (std::size_t i = 0; i < count; ++i) {
         std::string entry = "V" + std::to_string(100 + i) + "=";
@@ -43,19 +41,16 @@ std::vector<std::string> list_of(std::size_t count, std::size_t length)
     return list;
 }
 
-TEST(EnvironmentTest, BlockLayoutDecidesTheBufferSize)
-{
+TEST(EnvironmentTest, BlockLayoutDecidesTheBufferSize) {
     using namespace std::string_literals;
     const LayoutCase cases[] = {
         {"no entries", {}, ""},
         {"entries as DOS holds them", {"A=1", "BB=22"}, "A=1\0BB=22\0"s},
-        {"an inherited command entry and all behind it are given up",
-         {"A=1", "=  cc -c x.c", "B=2"}, "A=1\0"s},
+        {"an inherited command entry and all behind it are given up", {"A=1", "=  cc -c x.c", "B=2"}, "A=1\0"s},
         {"an inherited command entry first", {"=old", "A=1"}, ""},
         // 20 entries of 100 characters fill 2020 bytes; the 21st is cut at
         // 2048 and ends at the null byte written there.
-        {"cut at 2048 bytes", list_of(30, 100),
-         entries_of(20, 100) + "V120=" + std::string(23, 'x') + '\0'},
+        {"cut at 2048 bytes", list_of(30, 100), entries_of(20, 100) + "V120=" + std::string(23, 'x') + '\0'},
         // The empty entry that ends the environment falls on offset 2047.
         {"exactly 2048 bytes", {std::string(2046, 'a')}, std::string(2046, 'a') + '\0'},
         {"one entry of 2048 characters", {std::string(2048, 'b')}, std::string(2048, 'b') + '\0'},
@@ -78,8 +73,7 @@ TEST(EnvironmentTest, BlockLayoutDecidesTheBufferSize)
     }
 }
 
-TEST(EnvironmentTest, CommandRoomSetsTheBufferSize)
-{
+TEST(EnvironmentTest, CommandRoomSetsTheBufferSize) {
     setup_environment_from(100, {"A=1"});
     std::ptrdiff_t gap = 2162 - (command_buffer_end() - environment_copy());
     EXPECT_GE(gap, 0);
@@ -87,16 +81,13 @@ TEST(EnvironmentTest, CommandRoomSetsTheBufferSize)
     EXPECT_EQ(command_buffer_end() - command_buffer_start(), 100 + 2061 - gap - 4);
 }
 
-std::vector<std::string> child_environment()
-{
+std::vector<std::string> child_environment() {
     std::vector<std::string> env;
-    for (char* const* entry = child_environment_entries(); entry && *entry; ++entry)
-        env.emplace_back(*entry);
+    for (char* const* entry = child_environment_entries(); entry && *entry; ++entry) env.emplace_back(*entry);
     return env;
 }
 
-TEST(EnvironmentTest, ChildEnvironmentEndsWithTheCommandEntry)
-{
+TEST(EnvironmentTest, ChildEnvironmentEndsWithTheCommandEntry) {
     setup_environment_from(2048, {"A=1"});
     std::string line = "  -cc -c main.c";
     line.copy(command_buffer_start(), line.size());

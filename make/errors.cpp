@@ -111,9 +111,7 @@ void report_error(const char* format, ...) {
     }
 }
 
-int error_count() {
-    return errors_counted;
-}
+int error_count() { return errors_counted; }
 
 void* alloc_mem(std::size_t n) {
     if (n > SMALL_BLOCK) {
@@ -155,17 +153,11 @@ char* copy_text(const char* text) {
     return copy;
 }
 
-void catch_break() {
-    dos_catch_break();
-}
+void catch_break() { dos_catch_break(); }
 
-void reset_error_count() {
-    errors_counted = 0;
-}
+void reset_error_count() { errors_counted = 0; }
 
-std::size_t blocks_handed_out() {
-    return blocks().size();
-}
+std::size_t blocks_handed_out() { return blocks().size(); }
 
 void release_since(std::size_t mark) {
     // The chunk being cut may be among them; what is left of an older one

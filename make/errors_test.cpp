@@ -44,7 +44,11 @@ TEST(ErrorsDeathTest, FatalFlushesOutputAndEndsWithTen) {
 TEST(ErrorsDeathTest, BreakEndsWithStatus255WithoutFlushing) {
     testing_support::TempDir dir;
     std::string out = dir.file("out");
-    EXPECT_EXIT(print_then(out.c_str(), [] { catch_break(); std::raise(SIGINT); }),
+    EXPECT_EXIT(print_then(out.c_str(),
+                           [] {
+                               catch_break();
+                               std::raise(SIGINT);
+                           }),
                 testing::ExitedWithCode(255), "^$");
     EXPECT_EQ(dir.read("out"), "");
 }
@@ -71,8 +75,7 @@ TEST(Errors, BlocksAreAlignedAndApart) {
     }
     for (std::size_t i = 0; i < taken.size(); ++i) {
         auto [block, n] = taken[i];
-        for (std::size_t k = 0; k < n; ++k)
-            ASSERT_EQ(block[k], i & 0xFF) << "block " << i << " byte " << k;
+        for (std::size_t k = 0; k < n; ++k) ASSERT_EQ(block[k], i & 0xFF) << "block " << i << " byte " << k;
     }
 }
 

@@ -23,7 +23,7 @@ int saved_output = -1;
 // have grown to the longest line.
 std::string file_name;
 std::string interpreter_line;
-std::string argument_text;        // the words of a direct start, each ended by a null
+std::string argument_text;         // the words of a direct start, each ended by a null
 std::vector<char*> argument_list;  // pointers into argument_text, then a null
 
 std::string command_target;
@@ -31,10 +31,8 @@ TargetState command_target_before;
 
 class MakeOutputs : public LineOutput {
 public:
-    void write(int handle, std::string_view text) override
-    {
-        if (text.empty())
-            return;
+    void write(int handle, std::string_view text) override {
+        if (text.empty()) return;
         if (handle == 2) {
             flush_standard_output();
             std::fwrite(text.data(), 1, text.size(), stderr);
@@ -46,11 +44,9 @@ public:
 
 // As on DOS, the standard handle is given up before the file is opened, so
 // a redirection needs one free handle, for the saved one.
-int redirect(int standard, DosOpenMode mode, int& saved, const char* failure)
-{
+int redirect(int standard, DosOpenMode mode, int& saved, const char* failure) {
     int result = dos_redirect(standard, file_name, mode, saved);
-    if (result == DOS_NO_FREE_HANDLE)
-        fatal_error("Cannot dup fd for redirect.");
+    if (result == DOS_NO_FREE_HANDLE) fatal_error("Cannot dup fd for redirect.");
     if (result != 0) {
         std::fputs(failure, stderr);
         return -1;
@@ -60,16 +56,13 @@ int redirect(int standard, DosOpenMode mode, int& saved, const char* failure)
 
 // The argument list of a direct start: the program name as written, then
 // the words of the rewritten arguments (" a b c").
-char* const* argument_array(const CommandLine& line)
-{
+char* const* argument_array(const CommandLine& line) {
     argument_text.assign(line.program.c_str(), line.program.size() + 1);
     const std::string& text = line.arguments.text;
     for (std::size_t at = 0; at < text.size();) {
-        while (at < text.size() && text[at] == ' ')
-            ++at;
+        while (at < text.size() && text[at] == ' ') ++at;
         std::size_t end = text.find(' ', at);
-        if (end == std::string::npos)
-            end = text.size();
+        if (end == std::string::npos) end = text.size();
         if (end > at) {
             argument_text.append(text, at, end - at);
             argument_text += '\0';
@@ -85,14 +78,12 @@ char* const* argument_array(const CommandLine& line)
 
 }  // namespace
 
-LineOutput& make_outputs()
-{
+LineOutput& make_outputs() {
     static MakeOutputs outputs;
     return outputs;
 }
 
-int redirect_standard_handles(const std::vector<Redirection>& redirections)
-{
+int redirect_standard_handles(const std::vector<Redirection>& redirections) {
     saved_input = -1;
     saved_output = -1;
     for (const Redirection& r : redirections) {
@@ -101,39 +92,32 @@ int redirect_standard_handles(const std::vector<Redirection>& redirections)
                          ? redirect(0, DOS_OPEN_READ, saved_input, "input redirection failure\n")
                          : redirect(1, r.kind == RedirectKind::APPEND ? DOS_OPEN_APPEND : DOS_OPEN_REPLACE,
                                     saved_output, "output redirection failure\n");
-        if (result == -1)
-            return -1;
+        if (result == -1) return -1;
     }
     return 0;
 }
 
-void restore_standard_handles()
-{
+void restore_standard_handles() {
     dos_restore_handle(0, saved_input);
     dos_restore_handle(1, saved_output);
 }
 
-std::optional<std::string> delete_interrupted_target(std::string_view target, const TargetState& before)
-{
+std::optional<std::string> delete_interrupted_target(std::string_view target, const TargetState& before) {
     // What make knew of the target needs no look at it before each command:
     // only an interruption looks.
     DosFileInfo now;
-    if (!dos_find_first(target, now))
-        return std::nullopt;
-    if (before.exists && now.time == before.time && now.date == before.date)
-        return std::nullopt;
+    if (!dos_find_first(target, now)) return std::nullopt;
+    if (before.exists && now.time == before.time && now.date == before.date) return std::nullopt;
     return dos_delete(target);
 }
 
-void set_command_target(std::string_view target, const TargetState& before)
-{
+void set_command_target(std::string_view target, const TargetState& before) {
     command_target.assign(target);
     command_target_before = before;
 }
 
 Verdict conclude(const LineResult& result, bool ignore_errors, const std::string& target, const TargetState& before,
-                 LineOutput& output)
-{
+                 LineOutput& output) {
     Verdict verdict = judge(result, ignore_errors, dos_ending_signal());
     output.write(1, verdict.message);
     if (verdict.broken_off && !target.empty())
@@ -142,11 +126,9 @@ Verdict conclude(const LineResult& result, bool ignore_errors, const std::string
     return verdict;
 }
 
-LineResult carry_out(const CommandLine& line)
-{
+LineResult carry_out(const CommandLine& line) {
     ProgramRun program = find_program(line.program.c_str());
-    if (program.mode == NOT_FOUND)
-        return {LineKind::NOT_FOUND};
+    if (program.mode == NOT_FOUND) return {LineKind::NOT_FOUND};
 
     // The command entry of a direct start is the command buffer.
     std::memcpy(command_buffer_start(), line.entry.c_str(), line.entry.size() + 1);
@@ -170,16 +152,14 @@ LineResult carry_out(const CommandLine& line)
     return {LineKind::RAN, status};
 }
 
-Verdict run_command(char* line)
-{
+Verdict run_command(char* line) {
     CommandLine prepared = prepare_line(line);
     LineOutput& output = make_outputs();
     output.write(1, prepared.echo);
     return conclude(carry_out(prepared), prepared.ignore_errors, command_target, command_target_before, output);
 }
 
-LineStart start_command(const CommandLine& line, DosSpool& output, DosSpool& error)
-{
+LineStart start_command(const CommandLine& line, DosSpool& output, DosSpool& error) {
     LineStart start;
     ProgramRun program = find_program(line.program.c_str());
     if (program.mode == NOT_FOUND) {
@@ -195,8 +175,7 @@ LineStart start_command(const CommandLine& line, DosSpool& output, DosSpool& err
         file_name = r.file;
         // CON is the standard handle the command has anyway: its output is
         // collected in its place in the log, as in a serial run.
-        if (dos_device(file_name) == DEVICE_CON)
-            continue;
+        if (dos_device(file_name) == DEVICE_CON) continue;
         if (r.kind == RedirectKind::INPUT) {
             redirected_input = handles.input = dos_open_redirection(file_name, DOS_OPEN_READ);
             if (handles.input == -1) {
@@ -222,10 +201,8 @@ LineStart start_command(const CommandLine& line, DosSpool& output, DosSpool& err
             start.child = dos_start_arrays(program.path, argument_array(line), environment, handles);
         }
     }
-    if (redirected_input >= 0)
-        dos_close(redirected_input);
-    if (redirected_output >= 0)
-        dos_close(redirected_output);
+    if (redirected_input >= 0) dos_close(redirected_input);
+    if (redirected_output >= 0) dos_close(redirected_output);
 
     if (start.child <= 0) {
         if (redirected && program.mode != RUN_INTERPRETER)

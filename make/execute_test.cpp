@@ -17,8 +17,7 @@
 
 namespace {
 
-std::string read_whole(const char* path)
-{
+std::string read_whole(const char* path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
@@ -29,22 +28,19 @@ std::string read_whole(const char* path)
 const bool dumper_run = [] {
     std::string cmdline = read_whole("/proc/self/cmdline");
     std::string argv0 = cmdline.substr(0, cmdline.find('\0'));
-    if (argv0 != "dumper")
-        return false;
+    if (argv0 != "dumper") return false;
     std::ofstream out("dump.out", std::ios::binary);
     out << cmdline << '\n' << read_whole("/proc/self/environ");
     out.close();
     _exit(0);
 }();
 
-std::vector<std::string> split_nul(const std::string& text)
-{
+std::vector<std::string> split_nul(const std::string& text) {
     std::vector<std::string> parts;
     std::size_t at = 0;
     while (at < text.size()) {
         std::size_t end = text.find('\0', at);
-        if (end == std::string::npos)
-            end = text.size();
+        if (end == std::string::npos) end = text.size();
         parts.push_back(text.substr(at, end - at));
         at = end + 1;
     }
@@ -52,8 +48,7 @@ std::vector<std::string> split_nul(const std::string& text)
 }
 
 // Rewrites the arguments in place, performing redirections; 0 or -1.
-int prepare_arguments(char* args)
-{
+int prepare_arguments(char* args) {
     // The rewritten text is never longer than what it replaces.
     Arguments arguments = split_arguments(args);
     std::memcpy(args, arguments.text.c_str(), arguments.text.size() + 1);
@@ -64,8 +59,7 @@ int prepare_arguments(char* args)
 // Each test runs in a fresh current directory with the command buffer set up.
 class ExecuteTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_NE(getcwd(old_cwd_, sizeof old_cwd_), nullptr);
         ASSERT_EQ(chdir(dir_.path().c_str()), 0);
         setup_environment(COMMAND_ROOM);
@@ -74,8 +68,7 @@ protected:
 
     // Rewrites args (which begins behind a program name) in a buffer with
     // room for the two closing null bytes.
-    int prepare(const std::string& args, std::string& rewritten)
-    {
+    int prepare(const std::string& args, std::string& rewritten) {
         std::vector<char> buffer(args.begin(), args.end());
         buffer.resize(args.size() + 2, '\0');
         int result = prepare_arguments(buffer.data());
@@ -86,8 +79,7 @@ protected:
 
     // The line as run_command finds it, at the start of the command buffer;
     // returns what it wrote on standard output.
-    std::string run(const std::string& line)
-    {
+    std::string run(const std::string& line) {
         std::strcpy(command_buffer_start(), line.c_str());
         testing::internal::CaptureStdout();
         run_command(command_buffer_start());
@@ -98,8 +90,7 @@ protected:
     char old_cwd_[4096];
 };
 
-TEST_F(ExecuteTest, RewritesOrdinaryArguments)
-{
+TEST_F(ExecuteTest, RewritesOrdinaryArguments) {
     struct Case {
         const char* args;
         const char* rewritten;
@@ -116,8 +107,7 @@ TEST_F(ExecuteTest, RewritesOrdinaryArguments)
     }
 }
 
-TEST_F(ExecuteTest, RedirectsOutput)
-{
+TEST_F(ExecuteTest, RedirectsOutput) {
     struct Case {
         const char* what;
         const char* before;  // nullptr: no file
@@ -138,8 +128,7 @@ TEST_F(ExecuteTest, RedirectsOutput)
         SCOPED_TRACE(c.what);
         testing_support::TempDir fresh;
         ASSERT_EQ(chdir(fresh.path().c_str()), 0);
-        if (c.before != nullptr)
-            fresh.write(c.file, c.before);
+        if (c.before != nullptr) fresh.write(c.file, c.before);
         std::string rewritten;
         ASSERT_EQ(prepare(c.args, rewritten), 0);
         ssize_t written = write(1, "new\n", 4);
@@ -151,8 +140,7 @@ TEST_F(ExecuteTest, RedirectsOutput)
     }
 }
 
-TEST_F(ExecuteTest, RedirectsInput)
-{
+TEST_F(ExecuteTest, RedirectsInput) {
     dir_.write("in.txt", "input\n");
     for (const char* args : {" <in.txt", " < IN.TXT"}) {
         std::string rewritten;
@@ -165,8 +153,7 @@ TEST_F(ExecuteTest, RedirectsInput)
     }
 }
 
-TEST_F(ExecuteTest, FailedRedirections)
-{
+TEST_F(ExecuteTest, FailedRedirections) {
     struct Case {
         const char* args;
         const char* message;
@@ -187,8 +174,7 @@ TEST_F(ExecuteTest, FailedRedirections)
     }
 }
 
-TEST_F(ExecuteTest, PrefixesAndEcho)
-{
+TEST_F(ExecuteTest, PrefixesAndEcho) {
     dir_.write_executable("tool", "#!/bin/sh\necho \"ran $*\"\n");
     struct Case {
         const char* line;
@@ -201,25 +187,20 @@ TEST_F(ExecuteTest, PrefixesAndEcho)
         {"@@--tool", "ran \n"},
         {"\t-tool  <x", "    tool  <x\nran \n"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(run(c.line), c.out) << c.line;
+    for (const Case& c : cases) EXPECT_EQ(run(c.line), c.out) << c.line;
     EXPECT_EQ(dir_.read("x"), "ran \n");
 }
 
-TEST_F(ExecuteTest, FailuresAndReturnWords)
-{
+TEST_F(ExecuteTest, FailuresAndReturnWords) {
     dir_.write_executable("status", "#!/bin/sh\nexit $1\n");
     dir_.write_executable("signal", "#!/bin/sh\nkill -$1 $$\n");
     struct Case {
         const char* line;
         const char* out;
     } cases[] = {
-        {"-status 3", "    status 3\nexit code 3\n"},
-        {"-status 0", "    status 0\n"},
-        {"-@signal INT", "exit code 256\n"},
-        {"-@signal TERM", "exit code 527\n"},
-        {"-@signal KILL", "exit code 521\n"},
-        {"-@status <missing", "exit code -1\n"},
+        {"-status 3", "    status 3\nexit code 3\n"}, {"-status 0", "    status 0\n"},
+        {"-@signal INT", "exit code 256\n"},          {"-@signal TERM", "exit code 527\n"},
+        {"-@signal KILL", "exit code 521\n"},         {"-@status <missing", "exit code -1\n"},
     };
     for (const Case& c : cases) {
         testing::internal::CaptureStderr();
@@ -228,8 +209,7 @@ TEST_F(ExecuteTest, FailuresAndReturnWords)
     }
 }
 
-TEST_F(ExecuteTest, EndsTheRun)
-{
+TEST_F(ExecuteTest, EndsTheRun) {
     dir_.write_executable("status", "#!/bin/sh\nexit $1\n");
     dir_.write("cc.exe", "not a program\n");
     auto run_line = [](const char* line) {
@@ -244,12 +224,10 @@ TEST_F(ExecuteTest, EndsTheRun)
     EXPECT_EXIT(run_line("- @status 0"), testing::ExitedWithCode(2), "");
     EXPECT_EXIT(run_line("ZZNOPE x"), testing::ExitedWithCode(2), "");
     EXPECT_EXIT(run_line(""), testing::ExitedWithCode(2), "");
-    EXPECT_EXIT(run_line("-cc >out.txt"), testing::ExitedWithCode(10),
-                "^FATAL error in make: EXEC failure\n$");
+    EXPECT_EXIT(run_line("-cc >out.txt"), testing::ExitedWithCode(10), "^FATAL error in make: EXEC failure\n$");
 }
 
-TEST_F(ExecuteTest, InterpreterGetsTheLine)
-{
+TEST_F(ExecuteTest, InterpreterGetsTheLine) {
     EXPECT_EQ(run("@echo done  >out.txt"), "");
     EXPECT_EQ(dir_.read("out.txt"), "done\n");
     // A batch file: the interpreter receives the name as written, not the
@@ -260,8 +238,7 @@ TEST_F(ExecuteTest, InterpreterGetsTheLine)
     EXPECT_NE(testing::internal::GetCapturedStderr().find("zzbatch"), std::string::npos);
 }
 
-TEST_F(ExecuteTest, DirectStartGetsArgumentsAndTheCommandEntry)
-{
+TEST_F(ExecuteTest, DirectStartGetsArgumentsAndTheCommandEntry) {
     char self[4096];
     ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
     ASSERT_GT(n, 0);
@@ -273,8 +250,7 @@ TEST_F(ExecuteTest, DirectStartGetsArgumentsAndTheCommandEntry)
     std::string dump = dir_.read("dump.out");
     std::size_t line_end = dump.find('\n');
     ASSERT_NE(line_end, std::string::npos);
-    EXPECT_EQ(split_nul(dump.substr(0, line_end)),
-              (std::vector<std::string>{"dumper", "a", "b", longword}));
+    EXPECT_EQ(split_nul(dump.substr(0, line_end)), (std::vector<std::string>{"dumper", "a", "b", longword}));
     std::vector<std::string> env = split_nul(dump.substr(line_end + 1));
     ASSERT_FALSE(env.empty());
     EXPECT_EQ(env.back(), "=  -@dumper a b " + longword);

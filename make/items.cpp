@@ -17,7 +17,7 @@ const char empty_prefix[] = "";
 
 namespace {
 
-Item* item_arena = nullptr;      // ITEM_TABLE_SIZE records, never moved
+Item* item_arena = nullptr;  // ITEM_TABLE_SIZE records, never moved
 int items_used = 0;
 
 // Lookups go through an index, not through 521 hash chains: the hash of
@@ -49,10 +49,10 @@ LongList* long_lists[ITEM_TABLE_SIZE];
 std::ptrdiff_t arena_index(const Item* item) { return static_cast<std::ptrdiff_t>(item->slot) - 1; }
 
 // Character classes for splitting names, one table look-up per character.
-constexpr std::uint8_t ENDS_RULE_NAME = 1;   // white space, or the end of the text
-constexpr std::uint8_t ENDS_ARGUMENT = 2;    // blank, tab, or the end of the text
-constexpr std::uint8_t ENDS_BASE_NAME = 4;   // where base_name stops looking: blank, tab, newline
-constexpr std::uint8_t PREFIX_END = 8;       // a DOS separator: '/', ':' or '\\'
+constexpr std::uint8_t ENDS_RULE_NAME = 1;  // white space, or the end of the text
+constexpr std::uint8_t ENDS_ARGUMENT = 2;   // blank, tab, or the end of the text
+constexpr std::uint8_t ENDS_BASE_NAME = 4;  // where base_name stops looking: blank, tab, newline
+constexpr std::uint8_t PREFIX_END = 8;      // a DOS separator: '/', ':' or '\\'
 constexpr std::array<std::uint8_t, 256> CHAR_CLASS = [] {
     std::array<std::uint8_t, 256> classes{};
     classes['\0'] = ENDS_RULE_NAME | ENDS_ARGUMENT;
@@ -134,8 +134,7 @@ const char* split_name(const char* text, Item& key, std::string& prefix, std::ui
         if (c_class & ends) break;
         if (c_class & ENDS_BASE_NAME) {
             // A newline in a command-line name: no prefix ends behind it.
-            for (++p; !(CHAR_CLASS[static_cast<unsigned char>(*p)] & ends); ++p) {
-            }
+            for (++p; !(CHAR_CLASS[static_cast<unsigned char>(*p)] & ends); ++p) {}
             break;
         }
         base = p + 1;

@@ -5,29 +5,29 @@
 #include <cstdint>
 #include <vector>
 
-constexpr std::uint8_t ITEM_PRESENT = 1;          // exists, or brought up to date
+constexpr std::uint8_t ITEM_PRESENT = 1;           // exists, or brought up to date
 constexpr std::uint8_t ITEM_TARGET_MISSING = 126;  // missing, target of a rule
 constexpr std::uint8_t ITEM_MISSING = 127;         // missing, never a rule target
 
 constexpr std::uint16_t NEWEST_DATE = 0x7FFF;
 constexpr std::uint16_t NEWEST_TIME = 0xFFFF;
-constexpr std::int32_t TIME_NEWEST = 0x7FFFFFFF;   // date 0x7FFF, time 0xFFFF
+constexpr std::int32_t TIME_NEWEST = 0x7FFFFFFF;  // date 0x7FFF, time 0xFFFF
 
 constexpr int ITEM_TABLE_SIZE = 1024;
 
 struct DependencyNode;
 
 struct Item {
-    char name[8];            // base name, lower case, blank padded, no terminator
-    char ext[3];             // extension, lower case, blank padded
-    std::uint8_t state;      // ITEM_PRESENT, ITEM_TARGET_MISSING or ITEM_MISSING
-    std::uint16_t time;      // DOS time word
-    std::uint16_t date;      // DOS date word: the high half of the time stamp
-    const char* dir;         // directory prefix as written, or empty_prefix
-    DependencyNode* deps;    // dependency list, in the order added, no repeats
-    const char* commands;    // command text, or null
-    std::uint8_t visit;      // make_item's walk: 0 not yet, 1 running, 2 or 3 finished
-    std::uint16_t slot;      // 1 + its place in the item table, 0 for an item outside it
+    char name[8];          // base name, lower case, blank padded, no terminator
+    char ext[3];           // extension, lower case, blank padded
+    std::uint8_t state;    // ITEM_PRESENT, ITEM_TARGET_MISSING or ITEM_MISSING
+    std::uint16_t time;    // DOS time word
+    std::uint16_t date;    // DOS date word: the high half of the time stamp
+    const char* dir;       // directory prefix as written, or empty_prefix
+    DependencyNode* deps;  // dependency list, in the order added, no repeats
+    const char* commands;  // command text, or null
+    std::uint8_t visit;    // make_item's walk: 0 not yet, 1 running, 2 or 3 finished
+    std::uint16_t slot;    // 1 + its place in the item table, 0 for an item outside it
 };
 
 struct DependencyNode {

@@ -192,8 +192,10 @@ protected:
 TEST_F(TableLimits, ItemPastTheLastRecordIsFatal) {
     fill_table();
     EXPECT_NE(named("f1023.c"), nullptr);  // lookups still work
-    EXPECT_EXIT(ends_as_main([&] { named("new.c"); }), ::testing::ExitedWithCode(10), "FATAL error in make: Directory table overflow!");
-    EXPECT_EXIT(ends_as_main([&] { add_scanned_item("new     c  ", 0, 0); }), ::testing::ExitedWithCode(10), "Directory table overflow!");
+    EXPECT_EXIT(ends_as_main([&] { named("new.c"); }), ::testing::ExitedWithCode(10),
+                "FATAL error in make: Directory table overflow!");
+    EXPECT_EXIT(ends_as_main([&] { add_scanned_item("new     c  ", 0, 0); }), ::testing::ExitedWithCode(10),
+                "Directory table overflow!");
 }
 
 TEST_F(TableLimits, FindItemChecksTheTableBeforeTheDisk) {
@@ -206,7 +208,9 @@ TEST_F(TableLimits, FindItemChecksTheTableBeforeTheDisk) {
 TEST(BaseName, EmptyNameIsFatal) {
     EXPECT_EQ(base_name("a/b\\c:d.c"), 6);
     EXPECT_EQ(base_name("x.c a/b"), 0);
-    EXPECT_EXIT(ends_as_main([&] { base_name(""); }), ::testing::ExitedWithCode(10), "FATAL error in make: base_name passed a NULL name");
+    EXPECT_EXIT(ends_as_main([&] { base_name(""); }), ::testing::ExitedWithCode(10),
+                "FATAL error in make: base_name passed a NULL name");
     Item key{};
-    EXPECT_EXIT(ends_as_main([&] { name_to_key(key, ""); }), ::testing::ExitedWithCode(10), "base_name passed a NULL name");
+    EXPECT_EXIT(ends_as_main([&] { name_to_key(key, ""); }), ::testing::ExitedWithCode(10),
+                "base_name passed a NULL name");
 }

@@ -59,8 +59,8 @@ struct ItemGraph {
     std::deque<Item> items;
     std::deque<DependencyNode> nodes;
 
-    Item* add(const char* name, const char* ext, std::uint8_t state, std::int32_t stamp,
-              const char* commands, const char* dir = empty_prefix) {
+    Item* add(const char* name, const char* ext, std::uint8_t state, std::int32_t stamp, const char* commands,
+              const char* dir = empty_prefix) {
         Item item{};
         std::memset(item.name, ' ', 8);
         std::memset(item.ext, ' ', 3);

@@ -78,8 +78,8 @@ public:
     bool wait(std::size_t& job, int& return_word) override {
         DosEnded ended;
         if (!dos_wait_any(ended)) return false;
-        auto child = std::find_if(children_.begin(), children_.end(),
-                                  [&](const auto& c) { return c.first == ended.id; });
+        auto child =
+            std::find_if(children_.begin(), children_.end(), [&](const auto& c) { return c.first == ended.id; });
         if (child == children_.end()) return false;
         job = child->second;
         return_word = ended.return_word;
@@ -181,7 +181,7 @@ private:
     std::vector<std::pair<int, std::size_t>> children_;  // a running line's program, and its job
     std::vector<Lingering> lingering_;
     bool error_with_output_ = false;
-    int status_width_ = 0;       // standard error's columns when it is a terminal, else 0
+    int status_width_ = 0;  // standard error's columns when it is a terminal, else 0
     bool status_shown_ = false;
     int handles_ = 0;  // handles the blocks may hold, as the limit of open handles allows
 };

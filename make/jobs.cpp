@@ -20,15 +20,15 @@ struct Step {
 
 struct Job {
     const Item* item;
-    std::string target;              // $@: the file a broken-off line may leave
-    TargetState before;              // the target before its first line
+    std::string target;  // $@: the file a broken-off line may leave
+    TargetState before;  // the target before its first line
     std::vector<Step> steps;
     std::vector<int> waits;          // jobs that must finish before the first line, ascending
     std::size_t waits_finished = 0;  // waits[0, waits_finished) are known to have finished
     std::size_t next = 0;            // the next step
     bool has_commands = false;
-    bool running = false;            // a line of it runs
-    bool ignore_errors = false;      // of the line last started
+    bool running = false;        // a line of it runs
+    bool ignore_errors = false;  // of the line last started
     bool finished = false;
 };
 
@@ -309,14 +309,14 @@ private:
 
     // The state of one settle(): a pass over the jobs handed over.
     struct Pass {
-        std::size_t cursor = 0;            // the next job to start
-        std::size_t written = 0;           // blocks written so far
-        std::size_t failed_job = NO_JOB;   // the first job in the serial order whose line failed
-        Verdict failure;                   // and how the run ends there
-        bool output_failed = false;        // standard output could not be written
+        std::size_t cursor = 0;           // the next job to start
+        std::size_t written = 0;          // blocks written so far
+        std::size_t failed_job = NO_JOB;  // the first job in the serial order whose line failed
+        Verdict failure;                  // and how the run ends there
+        bool output_failed = false;       // standard output could not be written
         bool abandoning = false;
-        std::size_t finished = 0;          // jobs finished
-        std::size_t shown = 0;             // finished as the progress last shown
+        std::size_t finished = 0;  // jobs finished
+        std::size_t shown = 0;     // finished as the progress last shown
         const Job* last_finished = nullptr;
     };
     Pass pass_;

@@ -36,12 +36,16 @@ constexpr std::time_t OLD = 1600000000;
 // appends "TARGET K" to TARGET and fails when asked to.
 std::string step_script(const std::string& log) {
     return "#!/bin/sh\n"
-           "echo \"start $1 $2 $(/bin/date +%s%N)\" >>" + log + "\n"
+           "echo \"start $1 $2 $(/bin/date +%s%N)\" >>" +
+           log +
+           "\n"
            "echo \"out $1 $2\"\n"
            "/bin/sleep \"$3\"\n"
            "echo \"err $1 $2\" >&2\n"
            "echo \"$1 $2\" >>\"$1\"\n"
-           "echo \"end $1 $2 $(/bin/date +%s%N)\" >>" + log + "\n"
+           "echo \"end $1 $2 $(/bin/date +%s%N)\" >>" +
+           log +
+           "\n"
            "[ \"$4\" != fail ]\n";
 }
 
@@ -149,12 +153,24 @@ Project random_project(std::mt19937& random, bool with_failure) {
             std::string sleep = SLEEPS[pick(4)];
             std::string n = std::to_string(k);
             switch (pick(7)) {
-            case 0: text += "\t@step $@ " + n + " " + sleep + "\n"; break;
-            case 1: text += "\t-step $@ " + n + " " + sleep + " fail\n"; break;
-            case 2: text += "\tstep $@ " + n + " " + sleep + " >$*.log\n"; break;
-            case 3: text += "\techo $@ " + n + "\n"; break;
-            case 4: text += "\tstep $@ " + n + " " + sleep + " $(UNDEFINED)\n"; break;
-            default: text += "\tstep $@ " + n + " " + sleep + "\n"; break;
+            case 0:
+                text += "\t@step $@ " + n + " " + sleep + "\n";
+                break;
+            case 1:
+                text += "\t-step $@ " + n + " " + sleep + " fail\n";
+                break;
+            case 2:
+                text += "\tstep $@ " + n + " " + sleep + " >$*.log\n";
+                break;
+            case 3:
+                text += "\techo $@ " + n + "\n";
+                break;
+            case 4:
+                text += "\tstep $@ " + n + " " + sleep + " $(UNDEFINED)\n";
+                break;
+            default:
+                text += "\tstep $@ " + n + " " + sleep + "\n";
+                break;
             }
         }
         for (int t = i; t < i + width; ++t) rule_at[static_cast<std::size_t>(t)] = project.makefile.size();
@@ -164,9 +180,15 @@ Project random_project(std::mt19937& random, bool with_failure) {
             const std::string& name = names[static_cast<std::size_t>(t)];
             direct[name] = on;
             switch (pick(3)) {
-            case 0: if (lines > 0) failable.push_back(t); break;  // missing
-            case 1: project.files.emplace_back(name, OLD - 100); break;
-            default: project.files.emplace_back(name, OLD + 10 * (count - t)); break;
+            case 0:
+                if (lines > 0) failable.push_back(t);
+                break;  // missing
+            case 1:
+                project.files.emplace_back(name, OLD - 100);
+                break;
+            default:
+                project.files.emplace_back(name, OLD + 10 * (count - t));
+                break;
             }
         }
         i += width;
@@ -231,8 +253,7 @@ void check_spans(const Project& project, const Outcome& run, int slots, const st
         for (const auto& [other, other_span] : run.spans) {
             std::string other_target = other.substr(0, other.find(' '));
             int other_k = std::stoi(other.substr(other.find(' ') + 1));
-            bool before = project.below.at(target).count(other_target) > 0 ||
-                          (other_target == target && other_k < k);
+            bool before = project.below.at(target).count(other_target) > 0 || (other_target == target && other_k < k);
             if (before) {
                 EXPECT_LT(other_span.end, span.start) << other << " before " << line;
             }
@@ -365,14 +386,20 @@ TEST(Jobs, TargetsOfSeveralCommandsDoNotHoldBackTheNext) {
     const std::string bin = run.tools().file("bin");
     // cc: waits (20 s at most, then fails) until $GATHER compiles have
     // started; both tools log their start and end.
-    run.tools().write_executable(
-        "bin/cc", "#!/bin/sh\nstart=$(/bin/date +%s%N)\n: >" + bin + "/$1.started\ni=0\n"
-                  "while [ $(ls " + bin + " | grep -c 'started$') -lt $GATHER ]; do\n"
-                  "  [ $i -ge 2000 ] && exit 1; /bin/sleep 0.01; i=$((i+1))\ndone\n"
-                  "echo \"cc $1 $start $(/bin/date +%s%N)\" >>" + bin + "/times\necho compiled $1\n");
-    run.tools().write_executable("bin/obj", "#!/bin/sh\nstart=$(/bin/date +%s%N)\n/bin/sleep 0.05\n"
-                                            "echo \"obj $1 $start $(/bin/date +%s%N)\" >>" + bin + "/times\n"
-                                            "echo converted $1 >&2\n: >$2\n");
+    run.tools().write_executable("bin/cc", "#!/bin/sh\nstart=$(/bin/date +%s%N)\n: >" + bin +
+                                               "/$1.started\ni=0\n"
+                                               "while [ $(ls " +
+                                               bin +
+                                               " | grep -c 'started$') -lt $GATHER ]; do\n"
+                                               "  [ $i -ge 2000 ] && exit 1; /bin/sleep 0.01; i=$((i+1))\ndone\n"
+                                               "echo \"cc $1 $start $(/bin/date +%s%N)\" >>" +
+                                               bin + "/times\necho compiled $1\n");
+    run.tools().write_executable("bin/obj",
+                                 "#!/bin/sh\nstart=$(/bin/date +%s%N)\n/bin/sleep 0.05\n"
+                                 "echo \"obj $1 $start $(/bin/date +%s%N)\" >>" +
+                                     bin +
+                                     "/times\n"
+                                     "echo converted $1 >&2\n: >$2\n");
     std::string all = "all:";
     for (int i = 1; i <= 8; ++i) {
         const std::string name = "m" + std::to_string(i);
@@ -412,12 +439,14 @@ TEST(Jobs, TargetsOfSeveralCommandsDoNotHoldBackTheNext) {
 // waited for the first (its process is gone, not merely ended).
 void first_and_slow(const JobsRun& run) {
     const std::string pid = run.tools().file("first.pid");
-    run.tools().write_executable("bin/first", "#!/bin/sh\necho $$ >" + pid + ".new\nmv " + pid + ".new " + pid +
-                                                  "\nexit ${1:-0}\n");
-    run.tools().write_executable(
-        "bin/slow", "#!/bin/sh\ni=0\nwhile [ $i -lt 2000 ]; do\n"
-                    "  [ -e " + pid + " ] && ! kill -0 $(cat " + pid + ") 2>/dev/null && break\n"
-                    "  /bin/sleep 0.01; i=$((i+1))\ndone\necho slow done\n");
+    run.tools().write_executable("bin/first",
+                                 "#!/bin/sh\necho $$ >" + pid + ".new\nmv " + pid + ".new " + pid + "\nexit ${1:-0}\n");
+    run.tools().write_executable("bin/slow",
+                                 "#!/bin/sh\ni=0\nwhile [ $i -lt 2000 ]; do\n"
+                                 "  [ -e " +
+                                     pid + " ] && ! kill -0 $(cat " + pid +
+                                     ") 2>/dev/null && break\n"
+                                     "  /bin/sleep 0.01; i=$((i+1))\ndone\necho slow done\n");
     run.tools().write_executable("bin/later", "#!/bin/sh\necho $1 >>" + run.tools().file("later") + "\n");
 }
 
@@ -427,8 +456,10 @@ void first_and_slow(const JobsRun& run) {
 TEST(Jobs, NoLineStartsAfterAFailure) {
     JobsRun run;
     first_and_slow(run);
-    run.work().write("makefile", "all: f s l1 l2 l3\nf:\n\tfirst 4\ns:\n\tslow\nl1:\n\tlater l1\nl2:\n\tlater l2\n"
-                                 "l3:\n\tlater l3\n", OLD);
+    run.work().write("makefile",
+                     "all: f s l1 l2 l3\nf:\n\tfirst 4\ns:\n\tslow\nl1:\n\tlater l1\nl2:\n\tlater l2\n"
+                     "l3:\n\tlater l3\n",
+                     OLD);
     RunResult r = run.make({"-j2"});
     EXPECT_EQ(r.out, "    first 4\nexit code 4\n    slow\nslow done\n");
     EXPECT_EQ(r.err, "");
@@ -486,8 +517,9 @@ TEST(Jobs, EndsAsTheSerialRunEnds) {
         JobsRun run;
         run.tools().write_executable("bin/meet", MEET);
         run.work().write("tool.exe", "not a program\n", OLD);
-        run.work().write("makefile", std::string("all: y x\ny:\n\t@meet y x\nx:\n\t@meet x y\n\t") + c.line +
-                                         "\n\techo after\n", OLD);
+        run.work().write("makefile",
+                         std::string("all: y x\ny:\n\t@meet y x\nx:\n\t@meet x y\n\t") + c.line + "\n\techo after\n",
+                         OLD);
         RunResult r = run.make({"-j4"});
         EXPECT_EQ(r.out, c.out);
         EXPECT_EQ(r.err, c.err);
@@ -514,8 +546,8 @@ TEST(Jobs, ErrorsOfTheWalkAfterThePlannedLines) {
          "Error in make: undefined macro: U\nFATAL error in make: missing ')' in commands\n", 10},
         {"cycle", "a:\n\tmeet a b\nb:\n\tmeet b a\nc: d\nd: c\n", "    meet a b\n    meet b a\n",
          "STACK OVERFLOW, INCREASE STACK SIZE\n", 100},
-        {"failure_first", "a:\n\t/bin/false\nb:\n\techo b\nc: missing\n", "    /bin/false\nexit code 1\n    echo b\nb\n",
-         "", 1},
+        {"failure_first", "a:\n\t/bin/false\nb:\n\techo b\nc: missing\n",
+         "    /bin/false\nexit code 1\n    echo b\nb\n", "", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -569,7 +601,8 @@ TEST(Jobs, FewDescriptorsMeanFewerAtOnce) {
 TEST(Jobs, NoTemporaryFilesMeansOneAtATime) {
     JobsRun run;
     run.tools().write_executable("bin/both", "#!/bin/sh\necho $1 out; echo $1 err >&2\n");
-    run.work().write("makefile", "all: a b c\na:\n\tboth a\n\tboth a2\nb:\n\tboth b\nc:\n\t-/bin/false\n\tboth c\n", OLD);
+    run.work().write("makefile", "all: a b c\na:\n\tboth a\n\tboth a2\nb:\n\tboth b\nc:\n\t-/bin/false\n\tboth c\n",
+                     OLD);
     RunOptions options = run.options();
     options.env.push_back("TMPDIR=" + run.tools().file("nowhere"));
     RunResult serial = testing_support::run(testing_support::bin_path("make"), {}, options, "make");
@@ -587,8 +620,8 @@ TEST(Jobs, OneFileForOutputAndErrorKeepsTheirOrder) {
     run.tools().write_executable("bin/both", "#!/bin/sh\necho 1; echo 2 >&2; echo 3; echo 4 >&2\n");
     run.work().write("makefile", "all: a b\na:\n\tboth\nb:\n\tboth\n", OLD);
     RunOptions options = run.options();
-    RunResult r = testing_support::run(
-        "/bin/sh", {"-c", "exec \"$0\" -j2 2>&1", testing_support::bin_path("make")}, options);
+    RunResult r =
+        testing_support::run("/bin/sh", {"-c", "exec \"$0\" -j2 2>&1", testing_support::bin_path("make")}, options);
     EXPECT_EQ(r.out, "    both\n1\n2\n3\n4\n    both\n1\n2\n3\n4\n");
     EXPECT_EQ(r.status, 0);
 }
@@ -599,9 +632,10 @@ TEST(Jobs, OneFileForOutputAndErrorKeepsTheirOrder) {
 // its own or standard output's.
 TEST(Jobs, WhatACommandLeavesInTheBackgroundWritesLater) {
     JobsRun run;
-    run.tools().write_executable("bin/bg", "#!/bin/sh\n"
-                                           "( /bin/sleep 0.5; echo late; echo late error >&2; : >late.txt ) &\n"
-                                           "echo started\n");
+    run.tools().write_executable("bin/bg",
+                                 "#!/bin/sh\n"
+                                 "( /bin/sleep 0.5; echo late; echo late error >&2; : >late.txt ) &\n"
+                                 "echo started\n");
     run.work().write("makefile", "all: a b\na:\n\tbg\nb:\n\techo b\n", OLD);
     for (bool merged : {false, true}) {
         SCOPED_TRACE(merged ? "one file for both outputs" : "two files");
@@ -662,6 +696,7 @@ TEST(Jobs, MemoryStaysFlatWhateverCommandsPrint) {
 // Every way make ends while a command runs waits for that command first:
 // none is left running without make.
 TEST(Jobs, EveryEndWaitsForTheRunningCommands) {
+    // clang-format off
     struct Case {
         const char* name;
         const char* line;          // runs beside the slow command, after it has started
@@ -680,6 +715,7 @@ TEST(Jobs, EveryEndWaitsForTheRunningCommands) {
         {"write_error", "first", {}, true, 0, "", "make: write error on standard output: No space left on device\n", 2},
         {"signal", "first", {}, false, SIGTERM, "    slow\nexit code 527\n    first\n", "", 128 + SIGTERM},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         JobsRun run;
@@ -730,9 +766,12 @@ TEST(JobsStatus, OnATerminalAndNeverOtherwise) {
         JobsRun run;
         const std::string bin = run.tools().file("bin");
         // hold NAME: ends once the test says so, which orders the ends.
-        run.tools().write_executable("bin/hold", "#!/bin/sh\n: >" + bin + "/$1.started\ni=0\n"
-                                                 "while [ ! -e " + bin + "/go-$1 ] && [ $i -lt 2000 ]; do\n"
-                                                 "  /bin/sleep 0.01; i=$((i+1))\ndone\necho $1 done\n");
+        run.tools().write_executable("bin/hold", "#!/bin/sh\n: >" + bin +
+                                                     "/$1.started\ni=0\n"
+                                                     "while [ ! -e " +
+                                                     bin +
+                                                     "/go-$1 ] && [ $i -lt 2000 ]; do\n"
+                                                     "  /bin/sleep 0.01; i=$((i+1))\ndone\necho $1 done\n");
         run.work().write("makefile", "all: a.o b.o c.o\na.o:\n\thold $@\nb.o:\n\thold $@\nc.o:\n\thold $@\n", OLD);
         const std::string make = testing_support::bin_path("make");
         auto go = [&](const char* name) { run.tools().write(std::string("bin/go-") + name, ""); };
@@ -790,20 +829,13 @@ TEST(Jobs, Options) {
         std::string out;
         int status;
     } cases[] = {
-        {{"-j4"}, "    echo a\na\n", 0},
-        {{"-j", "4"}, "    echo a\na\n", 0},
-        {{"-J64", "a"}, "    echo a\na\n", 0},
-        {{"-j"}, "    echo a\na\n", 0},
-        {{"-aj"}, "    echo a\na\n", 0},
-        {{"-j", "a"}, "    echo a\na\n", 0},
-        {{"-jx", "7"}, "bad option : x\n", 2},
-        {{"-ja", "7"}, "    echo a\na\n", 0},
-        {{"-j0"}, "bad option : j\n", 2},
-        {{"-j65"}, "bad option : j\n", 2},
-        {{"-j", "0"}, "bad option : j\n", 2},
-        {{"-j99999999999999999999"}, "bad option : j\n", 2},
-        {{"-J0"}, "bad option : J\n", 2},
-        {{"-j4x"}, "bad option : 4\n", 2},
+        {{"-j4"}, "    echo a\na\n", 0},       {{"-j", "4"}, "    echo a\na\n", 0},
+        {{"-J64", "a"}, "    echo a\na\n", 0}, {{"-j"}, "    echo a\na\n", 0},
+        {{"-aj"}, "    echo a\na\n", 0},       {{"-j", "a"}, "    echo a\na\n", 0},
+        {{"-jx", "7"}, "bad option : x\n", 2}, {{"-ja", "7"}, "    echo a\na\n", 0},
+        {{"-j0"}, "bad option : j\n", 2},      {{"-j65"}, "bad option : j\n", 2},
+        {{"-j", "0"}, "bad option : j\n", 2},  {{"-j99999999999999999999"}, "bad option : j\n", 2},
+        {{"-J0"}, "bad option : J\n", 2},      {{"-j4x"}, "bad option : 4\n", 2},
         {{"-j", "-4"}, "bad option : 4\n", 2},
     };
     for (const Case& c : cases) {

@@ -30,7 +30,7 @@ struct CommandLine {
     std::string echo;            // what make writes before the line runs: "    LINE\n", or nothing under "@"
     std::string program;         // the first word behind the prefixes, as written
     Arguments arguments;
-    std::string entry;           // the line with its arguments rewritten: the command entry's text
+    std::string entry;  // the line with its arguments rewritten: the command entry's text
 };
 
 // A line as make reads it: blanks, then "-" and "@" in any mix (no blank

@@ -11,7 +11,9 @@ namespace {
 std::string redirections_text(const std::vector<Redirection>& redirections) {
     std::string text;
     for (const Redirection& r : redirections)
-        text += std::string(r.kind == RedirectKind::INPUT ? "<" : r.kind == RedirectKind::REPLACE ? ">" : ">>") +
+        text += std::string(r.kind == RedirectKind::INPUT     ? "<"
+                            : r.kind == RedirectKind::REPLACE ? ">"
+                                                              : ">>") +
                 "[" + r.file + "]";
     return text;
 }
@@ -28,8 +30,7 @@ TEST(PrepareLine, PrefixesEchoProgramArgumentsRedirectionsAndEntry) {
         const char* entry;
     } cases[] = {
         {"cc -c main.c", false, false, "    cc -c main.c\n", "cc", " -c main.c", "", "cc -c main.c"},
-        {"  -@dumper a\t >x  b  <dumper w", true, true, "", "dumper", " a b w", ">[x]<[dumper]",
-         "  -@dumper a b w"},
+        {"  -@dumper a\t >x  b  <dumper w", true, true, "", "dumper", " a b w", ">[x]<[dumper]", "  -@dumper a b w"},
         {"@-tool a", true, true, "", "tool", " a", "", "@-tool a"},
         {"@@--tool", true, true, "", "tool", "", "", "@@--tool"},
         // A blank ends the prefixes: the "@" is the program's.
@@ -42,8 +43,7 @@ TEST(PrepareLine, PrefixesEchoProgramArgumentsRedirectionsAndEntry) {
         {"cc >>out.txt", false, false, "    cc >>out.txt\n", "cc", "", ">>[out.txt]", "cc"},
         {"cc a >> out.txt b", false, false, "    cc a >> out.txt b\n", "cc", " a b", ">>[out.txt]", "cc a b"},
         {"cat <", false, false, "    cat <\n", "cat", "", "<[]", "cat"},
-        {"echo done  >out.txt", false, false, "    echo done  >out.txt\n", "echo", " done", ">[out.txt]",
-         "echo done"},
+        {"echo done  >out.txt", false, false, "    echo done  >out.txt\n", "echo", " done", ">[out.txt]", "echo done"},
         // A redirection only at the start of a word.
         {"a>b x<y", false, false, "    a>b x<y\n", "a>b", " x<y", "", "a>b x<y"},
         {"", false, false, "    \n", "", "", "", ""},
@@ -64,6 +64,7 @@ TEST(PrepareLine, PrefixesEchoProgramArgumentsRedirectionsAndEntry) {
 }
 
 TEST(Judge, TheFailurePolicy) {
+    // clang-format off
     struct Case {
         const char* name;
         LineResult result;
@@ -90,6 +91,7 @@ TEST(Judge, TheFailurePolicy) {
         {"make_told_to_end_ignored", {LineKind::RAN, 527}, true, SIGTERM, Next::STOP, 0, SIGTERM, "exit code 527\n",
          true},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Verdict v = judge(c.result, c.ignore_errors, c.ending_signal);

@@ -114,8 +114,8 @@ TEST_F(Macros, IndexGivesTheListsAnswersOnRandomDefinitions) {
         std::mt19937 random(seed);
         // Defaults, names that differ in case or only after 20 characters,
         // the empty name, and enough others to make the index grow.
-        std::vector<std::string> names = {"AFLAGS", "CFLAGS", "LIBS", "libs", "", "X", "x",
-                                          "ABCDEFGHIJKLMNOPQRST", "ABCDEFGHIJKLMNOPQRSTUVW", "A B"};
+        std::vector<std::string> names = {
+            "AFLAGS", "CFLAGS", "LIBS", "libs", "", "X", "x", "ABCDEFGHIJKLMNOPQRST", "ABCDEFGHIJKLMNOPQRSTUVW", "A B"};
         std::uniform_int_distribution<int> letter('A', 'Z');
         while (names.size() < 300) {
             std::string name(1 + random() % 22, ' ');
@@ -133,14 +133,15 @@ TEST_F(Macros, IndexGivesTheListsAnswersOnRandomDefinitions) {
             model.define(name, value, locked);
             if (step % 50 != 49) continue;
             // A name over 20 characters is never found whole; its first 20 are.
-            for (const std::string& n : names) for (const std::string& key : {n, n.substr(0, MACRO_NAME_MAX)}) {
-                const MacroNode* node = lookup_macro(key.c_str());
-                const ModelMacro* expected = model.find(key);
-                ASSERT_EQ(node != nullptr, expected != nullptr) << "seed " << seed << " name " << key;
-                if (!node) continue;
-                EXPECT_EQ(node->value, expected->value) << key;
-                EXPECT_EQ(node->locked, expected->locked) << key;
-            }
+            for (const std::string& n : names)
+                for (const std::string& key : {n, n.substr(0, MACRO_NAME_MAX)}) {
+                    const MacroNode* node = lookup_macro(key.c_str());
+                    const ModelMacro* expected = model.find(key);
+                    ASSERT_EQ(node != nullptr, expected != nullptr) << "seed " << seed << " name " << key;
+                    if (!node) continue;
+                    EXPECT_EQ(node->value, expected->value) << key;
+                    EXPECT_EQ(node->locked, expected->locked) << key;
+                }
             const MacroNode* node = newest_macro();
             for (const ModelMacro& m : model.list) {
                 ASSERT_NE(node, nullptr);

@@ -15,8 +15,8 @@
 #include <optional>
 #include <regex>
 #include <sstream>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -45,8 +45,10 @@ class MakeRun {
 public:
     MakeRun() {
         const std::string log = tools_.file("log");
-        const std::string logger = "n=${0##*/}; { printf %s \"$n\"; for a; do printf ' [%s]' \"$a\"; done; echo; } >>" + log + "\n";
-        for (const char* name : {"cc", "ln"}) tools_.write_executable(std::string("bin/") + name, "#!/bin/sh\n" + logger);
+        const std::string logger =
+            "n=${0##*/}; { printf %s \"$n\"; for a; do printf ' [%s]' \"$a\"; done; echo; } >>" + log + "\n";
+        for (const char* name : {"cc", "ln"})
+            tools_.write_executable(std::string("bin/") + name, "#!/bin/sh\n" + logger);
         tools_.write_executable("bin/fail", "#!/bin/sh\n" + logger + "exit \"$1\"\n");
         tools_.write_executable("bin/show", "#!/bin/sh\nPATH=/usr/bin:/bin\nprintf '%s\\n' \"$*\"\ncat\n");
         tools_.write_executable("bin/interp", "#!/bin/sh\n" + logger);
@@ -99,10 +101,10 @@ const char* const DIAMOND =
     "left: base.h\n\tcc left\n"
     "right: base.h\n\tcc right\n"
     "base.h: base.in\n\tcc base\n";
-const std::vector<File> DIAMOND_FRESH = {{"base.in", OLD}, {"base.h", NEW}, {"left", NEW + 10},
-                                         {"right", NEW + 10}, {"top", NEW + 20}};
-const std::vector<File> DIAMOND_STALE = {{"base.in", NEW}, {"base.h", OLD}, {"left", NEW + 10},
-                                         {"right", NEW + 10}, {"top", NEW + 20}};
+const std::vector<File> DIAMOND_FRESH = {
+    {"base.in", OLD}, {"base.h", NEW}, {"left", NEW + 10}, {"right", NEW + 10}, {"top", NEW + 20}};
+const std::vector<File> DIAMOND_STALE = {
+    {"base.in", NEW}, {"base.h", OLD}, {"left", NEW + 10}, {"right", NEW + 10}, {"top", NEW + 20}};
 
 std::vector<std::string> names(int count, const std::string& name) {
     return std::vector<std::string>(static_cast<std::size_t>(count), name);
@@ -114,6 +116,7 @@ std::string repeat(int count, const std::string& text) {
     return all;
 }
 
+// clang-format off
 const Case CASES[] = {
     // The typical request: inference gives main.o the rule from c to o.
     {"typical", TYPICAL, {}, {{"main.c", OLD}},
@@ -218,6 +221,7 @@ const Case CASES[] = {
      "    cc -c -g main.c\n    ln -o prog.exe main.o util.o -lc\n", "", 0,
      "cc [-c] [-g] [main.c]\nln [-o] [prog.exe] [main.o] [util.o] [-lc]\n"},
 };
+// clang-format on
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
@@ -242,12 +246,14 @@ TEST(MakeRedirection, ReplaceAppendInputAndSecondRedirectionAsArgument) {
     MakeRun run;
     run.work().write("makefile",
                      "t:\n\tshow a >out.txt\n\tshow b >>out.txt\n\tshow c >> new.txt\n"
-                     "\tshow d <in.txt >x.txt >y\n\tshow e\n", OLD);
+                     "\tshow d <in.txt >x.txt >y\n\tshow e\n",
+                     OLD);
     run.work().write("out.txt", "old contents\n", OLD);
     run.work().write("in.txt", "input\n", OLD);
     RunResult r = run.make({});
-    EXPECT_EQ(r.out, "    show a >out.txt\n    show b >>out.txt\n    show c >> new.txt\n"
-                     "    show d <in.txt >x.txt >y\n    show e\ne\n");
+    EXPECT_EQ(r.out,
+              "    show a >out.txt\n    show b >>out.txt\n    show c >> new.txt\n"
+              "    show d <in.txt >x.txt >y\n    show e\ne\n");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(run.work().read("out.txt"), "a\nb\n");
     EXPECT_EQ(run.work().read("new.txt"), "c\n");
@@ -333,7 +339,8 @@ TEST(MakeProgramSearch, Order) {
         SCOPED_TRACE(c.name);
         MakeRun run;
         const std::string log = run.tools().file("log");
-        const std::string script = "#!/bin/sh\n{ printf %s \"${0##*/}\"; for a; do printf ' [%s]' \"$a\"; done; echo; } >>" + log + "\n";
+        const std::string script =
+            "#!/bin/sh\n{ printf %s \"${0##*/}\"; for a; do printf ' [%s]' \"$a\"; done; echo; } >>" + log + "\n";
         for (const auto& f : c.work_files) run.work().write_executable(f, script);
         for (const auto& f : c.path_files) run.tools().write_executable("bin/" + f, script);
         run.work().write("makefile", std::string("t:\n\t@") + c.command + "\n", OLD);
@@ -368,14 +375,14 @@ TEST(MakeProgramSearch, SeesWhatAnEarlierCommandChanged) {
         SCOPED_TRACE(c.name);
         TempDir root;
         const std::string t = root.path();
-        auto logger = [&](const std::string& who) {
-            return "#!/bin/sh\necho " + who + " \"$1\" >>" + t + "/log\n";
-        };
+        auto logger = [&](const std::string& who) { return "#!/bin/sh\necho " + who + " \"$1\" >>" + t + "/log\n"; };
         root.write("a.tmpl", logger("here"));
         root.mkdir("a");
         root.write_executable("b/mytool", logger("b"));
         root.write_executable("c/mytool", logger("c"));
-        root.write_executable("t/change", std::string("#!/bin/sh\nT=") + t + "\n" + c.change + " && chmod +x \"$T/a/mytool\" mytool \"$T/b/MYTOOL.EXE\" 2>/dev/null; exit 0\n");
+        root.write_executable("t/change",
+                              std::string("#!/bin/sh\nT=") + t + "\n" + c.change +
+                                  " && chmod +x \"$T/a/mytool\" mytool \"$T/b/MYTOOL.EXE\" 2>/dev/null; exit 0\n");
         root.write("work/makefile", "all:\n\t@mytool 1\n\t@change\n\t@mytool 2\n\t@mytool 3\n");
         for (const char* d : {"a", "b", "c", "t", "work"}) root.set_mtime(d, OLD);
         RunOptions options;
@@ -393,6 +400,7 @@ TEST(MakeProgramSearch, SeesWhatAnEarlierCommandChanged) {
 // line that did not start; an empty COMSPEC names no program, so the
 // default interpreter serves.
 TEST(MakeProgramSearch, StartsThatFail) {
+    // clang-format off
     struct Case {
         const char* name;
         const char* line;
@@ -407,6 +415,7 @@ TEST(MakeProgramSearch, StartsThatFail) {
          "", 1},
         {"empty_comspec_counts_as_unset", "echo one", {"COMSPEC="}, "    echo one\none\n", "", 0},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         MakeRun run;
@@ -463,7 +472,13 @@ TEST(MakeCommandEntry, InterpreterGetsNoCommandEntry) {
 // through doscmd, the interpreter beside make: results as on DOS.
 TEST(MakeInterpreter, DosCommandsAndBatchFilesRunAsOnDos) {
     MakeRun run;
-    run.add({{"a.obj", OLD}, {"B.OBJ", OLD}, {"a.c", OLD, "1\n"}, {"b.c", OLD, "2\n"}, {"notes.txt", OLD, "notes\r\n\x1a" "hidden"}});
+    run.add({{"a.obj", OLD},
+             {"B.OBJ", OLD},
+             {"a.c", OLD, "1\n"},
+             {"b.c", OLD, "2\n"},
+             {"notes.txt", OLD,
+              "notes\r\n\x1a"
+              "hidden"}});
     run.work().mkdir("empty");
     run.work().write("build.bat",
                      "@echo off\r\necho args %1 %2\r\nfail 3\r\nif errorlevel 3 goto failed\r\necho not reached\r\n"
@@ -479,13 +494,16 @@ TEST(MakeInterpreter, DosCommandsAndBatchFilesRunAsOnDos) {
     EXPECT_EQ(std::regex_replace(r.out, std::regex("File\\(s\\) +[0-9]+ bytes free"), "File(s) N bytes free"),
               "    del *.obj\n    mkdir out\n    copy *.c out\na.c\nb.c\n        2 File(s) copied\n"
               "    ren *.c *.bak\n    type notes.txt\nnotes\r\n    dir out\\*.c\n\n Volume in drive C has no label\n"
-              " Directory of  " + shown + "\n\n"
-              "a        c          2   9-13-20  12:26p\nb        c          2   9-13-20  12:26p\n"
-              "        2 File(s) N bytes free\n    echo built >out\\log.txt\n    rmdir empty\n"
-              "    build.bat one two\nargs one two\nfailed with  3\n");
+              " Directory of  " +
+                  shown +
+                  "\n\n"
+                  "a        c          2   9-13-20  12:26p\nb        c          2   9-13-20  12:26p\n"
+                  "        2 File(s) N bytes free\n    echo built >out\\log.txt\n    rmdir empty\n"
+                  "    build.bat one two\nargs one two\nfailed with  3\n");
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(run.work().files(), (std::vector<std::string>{"a.bak", "b.bak", "build.bat", "makefile", "notes.txt", "out"}));
+    EXPECT_EQ(run.work().files(),
+              (std::vector<std::string>{"a.bak", "b.bak", "build.bat", "makefile", "notes.txt", "out"}));
     EXPECT_EQ(run.work().read("out/log.txt"), "built\n");
     EXPECT_EQ(run.work().read("out/b.c"), "2\n");
     EXPECT_EQ(run.log(), "fail [3]\n");
@@ -535,8 +553,9 @@ TEST(ProjectDemo, BuildsChecksAndCleans) {
     options.timeout_seconds = 120;
     RunResult r = testing_support::run("/bin/bash", {PROJECT_DEMO, std::string(BIN_DIR) + "/.."}, options);
     EXPECT_EQ(r.status, 0) << r.err;
-    const std::string tail = " total\nheader: count.h\n$ make clean\n    del *.o\n    del wcount\n$ ls\n"
-                             "check.bat\ncount.c\ncount.h\nmain.c\nmakefile\n";
+    const std::string tail =
+        " total\nheader: count.h\n$ make clean\n    del *.o\n    del wcount\n$ ls\n"
+        "check.bat\ncount.c\ncount.h\nmain.c\nmakefile\n";
     ASSERT_GE(r.out.size(), tail.size()) << r.out;
     EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail) << r.out;
     EXPECT_NE(r.out.find("$ make check\n    check.bat main.c count.c\n"), std::string::npos) << r.out;
@@ -625,8 +644,8 @@ TEST(MakeBreak, WhileACommandRunsTheCommandEndsAndMakeReportsIt) {
 TEST(MakeBreak, MakeAloneIgnoresABreakWhileACommandRuns) {
     MakeRun run;
     const std::string started = run.tools().file("started"), go = run.tools().file("go");
-    run.tools().write_executable("bin/wait", "#!/bin/sh\n: >" + started +
-                                                 "\nwhile [ ! -e " + go + " ]; do /bin/sleep 0.01; done\n");
+    run.tools().write_executable(
+        "bin/wait", "#!/bin/sh\n: >" + started + "\nwhile [ ! -e " + go + " ]; do /bin/sleep 0.01; done\n");
     run.work().write("makefile", "t:\n\twait\n\tcc after\n", OLD);
     BreakRun make(run);
     make.start({});
@@ -723,10 +742,10 @@ TEST(MakeSignals, WhileMakeWorksSignalsActAsUsual) {
 TEST(MakeSignals, InterruptedTargetIsDeletedAndSignalsArePassedOn) {
     struct SignalCase {
         const char* name;
-        const char* tool;      // writes t.o ("mk") or not ("wait")
-        bool target_exists;    // t.o present (old) before the run
+        const char* tool;    // writes t.o ("mk") or not ("wait")
+        bool target_exists;  // t.o present (old) before the run
         int sig;
-        bool to_group;         // as from the terminal: make and the command
+        bool to_group;  // as from the terminal: make and the command
         std::string out;
         std::string err;
         int status;
@@ -737,48 +756,46 @@ TEST(MakeSignals, InterruptedTargetIsDeletedAndSignalsArePassedOn) {
          "make: t.o deleted\n", 1, false},
         {"break_deletes_a_changed_target", "mk", true, SIGINT, true, "    mk t.o\nexit code 256\n",
          "make: t.o deleted\n", 1, false},
-        {"break_keeps_an_untouched_target", "wait", true, SIGINT, true, "    wait t.o\nexit code 256\n", "", 1,
-         true},
+        {"break_keeps_an_untouched_target", "wait", true, SIGINT, true, "    wait t.o\nexit code 256\n", "", 1, true},
         {"sigterm_passed_on", "mk", false, SIGTERM, false, "    mk t.o\nexit code 527\n", "make: t.o deleted\n",
          128 + SIGTERM, false},
         {"sighup_passed_on", "mk", true, SIGHUP, false, "    mk t.o\nexit code 513\n", "make: t.o deleted\n",
          128 + SIGHUP, false},
-        {"sigquit_passed_on", "wait", true, SIGQUIT, false, "    wait t.o\nexit code 515\n", "", 128 + SIGQUIT,
-         true},
+        {"sigquit_passed_on", "wait", true, SIGQUIT, false, "    wait t.o\nexit code 515\n", "", 128 + SIGQUIT, true},
         {"break_deletes_what_an_earlier_command_created", "wait", false, SIGINT, true,
          "    whole t.o\n    wait t.o\nexit code 256\n", "make: t.o deleted\n", 1, false, "whole t.o"},
         {"break_deletes_what_an_earlier_command_changed", "wait", true, SIGINT, true,
          "    whole t.o\n    wait t.o\nexit code 256\n", "make: t.o deleted\n", 1, false, "whole t.o"},
     };
     for (const SignalCase& c : cases)
-    for (const char* jobs : {"-j1", "-j2"}) {
-        SCOPED_TRACE(std::string(c.name) + " " + jobs);
-        MakeRun run;
-        const std::string started = run.tools().file("started"), pid_file = run.tools().file("pid");
-        const std::string tail = "echo $$ >" + pid_file + "\n: >" + started + "\nexec /bin/sleep 30\n";
-        run.tools().write_executable("bin/mk", "#!/bin/sh\necho partial >\"$1\"\n" + tail);
-        run.tools().write_executable("bin/wait", "#!/bin/sh\n" + tail);
-        run.tools().write_executable("bin/whole", "#!/bin/sh\necho whole >\"$1\"\n");
-        const std::string first = c.first ? std::string(c.first) + "\n\t" : "";
-        run.work().write("makefile", "t.o: src\n\t" + first + c.tool + " t.o\n\tcc after\n", OLD);
-        run.work().write("src", "s\n", NEW);
-        if (c.target_exists) run.work().write("t.o", "old\n", OLD);
-        BreakRun make(run);
-        make.start({jobs});
-        ASSERT_TRUE(wait_for_file(started));
-        pid_t command = std::stoi(run.tools().read("pid"));
-        kill(c.to_group ? -make.pid() : make.pid(), c.sig);
-        EXPECT_EQ(make.finish(), c.status);
-        EXPECT_EQ(make.out(), c.out);
-        EXPECT_EQ(make.err(), c.err);
-        EXPECT_EQ(run.log(), "");
-        EXPECT_EQ(run.work().exists("t.o"), c.target_left);
-        if (c.target_left) {
-            EXPECT_EQ(run.work().read("t.o"), "old\n");
+        for (const char* jobs : {"-j1", "-j2"}) {
+            SCOPED_TRACE(std::string(c.name) + " " + jobs);
+            MakeRun run;
+            const std::string started = run.tools().file("started"), pid_file = run.tools().file("pid");
+            const std::string tail = "echo $$ >" + pid_file + "\n: >" + started + "\nexec /bin/sleep 30\n";
+            run.tools().write_executable("bin/mk", "#!/bin/sh\necho partial >\"$1\"\n" + tail);
+            run.tools().write_executable("bin/wait", "#!/bin/sh\n" + tail);
+            run.tools().write_executable("bin/whole", "#!/bin/sh\necho whole >\"$1\"\n");
+            const std::string first = c.first ? std::string(c.first) + "\n\t" : "";
+            run.work().write("makefile", "t.o: src\n\t" + first + c.tool + " t.o\n\tcc after\n", OLD);
+            run.work().write("src", "s\n", NEW);
+            if (c.target_exists) run.work().write("t.o", "old\n", OLD);
+            BreakRun make(run);
+            make.start({jobs});
+            ASSERT_TRUE(wait_for_file(started));
+            pid_t command = std::stoi(run.tools().read("pid"));
+            kill(c.to_group ? -make.pid() : make.pid(), c.sig);
+            EXPECT_EQ(make.finish(), c.status);
+            EXPECT_EQ(make.out(), c.out);
+            EXPECT_EQ(make.err(), c.err);
+            EXPECT_EQ(run.log(), "");
+            EXPECT_EQ(run.work().exists("t.o"), c.target_left);
+            if (c.target_left) {
+                EXPECT_EQ(run.work().read("t.o"), "old\n");
+            }
+            EXPECT_TRUE(kill(command, 0) != 0 && errno == ESRCH) << "the command still runs";
+            kill(command, SIGKILL);
         }
-        EXPECT_TRUE(kill(command, 0) != 0 && errno == ESRCH) << "the command still runs";
-        kill(command, SIGKILL);
-    }
 }
 
 // A failed write to standard output fails the run (status 2, as make's
@@ -809,6 +826,7 @@ TEST(MakeFailures, StandardOutputThatCannotBeWritten) {
 // Standard output is written out before anything goes to standard error, so
 // both keep their order in one pipe.
 TEST(MakeFailures, OutputKeepsItsOrderThroughOnePipe) {
+    // clang-format off
     struct OrderCase {
         const char* name;
         const char* makefile;
@@ -824,6 +842,7 @@ TEST(MakeFailures, OutputKeepsItsOrderThroughOnePipe) {
         {"unknown_target", "t:\n\tcc one\n", {"t", "nothing"},
          "    cc one\nFATAL error in make: Don't know how to make: nothing\n"},
     };
+    // clang-format on
     for (const OrderCase& c : cases) {
         SCOPED_TRACE(c.name);
         MakeRun run;

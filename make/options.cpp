@@ -25,16 +25,24 @@ bool read_letters(const std::vector<std::string>& args, std::size_t& i, Options&
     for (std::size_t at = 1; at < word.size(); ++at) {
         const char letter = word[at];
         switch (letter) {
-        case 'a': case 'A': options.force_all = true; break;
-        case 'n': case 'N': options.no_execute = true; break;
-        case 'f': case 'F':
+        case 'a':
+        case 'A':
+            options.force_all = true;
+            break;
+        case 'n':
+        case 'N':
+            options.no_execute = true;
+            break;
+        case 'f':
+        case 'F':
             if (++i >= args.size()) {
                 options.fatal = "No makefile name after -f";
                 return false;
             }
             options.makefile_name = args[i];
             break;
-        case 'j': case 'J': {
+        case 'j':
+        case 'J': {
             // N from the rest of this word, else from the next argument,
             // else the processors.
             std::optional<int> n = job_count(word.substr(at + 1));

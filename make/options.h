@@ -19,12 +19,12 @@ struct MacroDefinition {
 };
 
 struct Options {
-    bool force_all = false;                  // -a
-    bool no_execute = false;                 // -n
-    int slots = 1;                           // -j N, or SLOTS_PER_PROCESSOR
+    bool force_all = false;                   // -a
+    bool no_execute = false;                  // -n
+    int slots = 1;                            // -j N, or SLOTS_PER_PROCESSOR
     std::string makefile_name = "MAKEFILE.";  // -f name
-    std::vector<MacroDefinition> macros;     // NAME=value, in the order given
-    std::vector<std::string> targets;        // in the order given, as typed
+    std::vector<MacroDefinition> macros;      // NAME=value, in the order given
+    std::vector<std::string> targets;         // in the order given, as typed
 
     // The first mistake, where the reading stopped; at most one is set.
     char bad_option = '\0';       // the letter of "bad option : %c"

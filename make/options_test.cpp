@@ -14,8 +14,10 @@ std::string summary(const Options& o) {
     std::string s;
     if (o.force_all) s += " a";
     if (o.no_execute) s += " n";
-    if (o.slots == SLOTS_PER_PROCESSOR) s += " j*";
-    else if (o.slots != 1) s += " j" + std::to_string(o.slots);
+    if (o.slots == SLOTS_PER_PROCESSOR)
+        s += " j*";
+    else if (o.slots != 1)
+        s += " j" + std::to_string(o.slots);
     if (o.makefile_name != "MAKEFILE.") s += " f=" + o.makefile_name;
     for (const MacroDefinition& m : o.macros) s += " [" + m.name + "=" + m.value + "]";
     for (const std::string& t : o.targets) s += " <" + t + ">";

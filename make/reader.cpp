@@ -75,9 +75,9 @@ private:
 std::unique_ptr<MakefileSource> source;
 const unsigned char* window = nullptr;  // bytes taken from source, not yet read
 const unsigned char* window_end = nullptr;
-bool stream_ended = false;     // end of file or Ctrl-Z met: stays the end
-int pushed = NOTHING_PUSHED;   // the one character of push-back
-bool makefile_ended = false;   // no more lines for the grammar
+bool stream_ended = false;    // end of file or Ctrl-Z met: stays the end
+int pushed = NOTHING_PUSHED;  // the one character of push-back
+bool makefile_ended = false;  // no more lines for the grammar
 
 char line_buffer[LINE_BUFFER_SIZE];
 std::size_t stored = 0;
@@ -111,9 +111,7 @@ int next_char_slow() {
 
 // True for a byte that text mode hands on as it is: all but carriage
 // return and Ctrl-Z. Most bytes lie above both, and one comparison says so.
-inline bool kept_by_text_mode(int c) {
-    return c > CTRL_Z || (c != '\r' && c != CTRL_Z);
-}
+inline bool kept_by_text_mode(int c) { return c > CTRL_Z || (c != '\r' && c != CTRL_Z); }
 
 // The common case inline: a byte of the window that text mode leaves as it is.
 inline int next_char() {
@@ -127,9 +125,7 @@ inline int next_char() {
     return next_char_slow();
 }
 
-void push_back(int c) {
-    pushed = c;
-}
+void push_back(int c) { pushed = c; }
 
 // Past the limit characters are dropped; the caller then sees a full buffer.
 void store(int c) {
@@ -219,9 +215,7 @@ void expand_reference() {
     }
 }
 
-bool in_comment_line() {
-    return stored > 0 && line_buffer[0] == '#';
-}
+bool in_comment_line() { return stored > 0 && line_buffer[0] == '#'; }
 
 }  // namespace
 

@@ -24,7 +24,9 @@ protected:
 
 TEST_F(Reader, FileFoundThroughTheDosViewReadInTextMode) {
     testing_support::TempDir dir;
-    dir.write("Makefile", "a = 1\r\n\tb\r\n\x1a" "c\n");
+    dir.write("Makefile",
+              "a = 1\r\n\tb\r\n\x1a"
+              "c\n");
     EXPECT_EQ(open_makefile_file(dir.file("nothing.mak").c_str()), nullptr);
     auto source = open_makefile_file(dir.file("MAKEFILE.").c_str());
     ASSERT_NE(source, nullptr);

@@ -63,6 +63,7 @@ struct Case {
     std::string messages = "";
 };
 
+// clang-format off
 const Case CASES[] = {
     {"empty makefile", "", {}},
     {"last line without line feed", "a\nb", {"L:a", "L:b"}},
@@ -104,6 +105,7 @@ const Case CASES[] = {
     {"rule line without commands", "t:\nu:\n\tx\n", {"L:t:", "C:null", "L:u:", "C:x\n"}},
     {"tab line outside a block is a line", "\ta\n", {"L:\ta"}},
 };
+// clang-format on
 
 TEST_F(Reader, LinesBlocksAndMessages) {
     for (const Case& c : CASES) {
@@ -139,7 +141,8 @@ TEST_F(Reader, SpecialBytesAnywhereInLongRuns) {
         EXPECT_EQ(read_all(head + "\r" + tail + "\r\n"), Transcript{"L:" + head + tail});
         EXPECT_EQ(read_all(head + "\x1A" + tail + "\n"), head.empty() ? Transcript{} : Transcript{"L:" + head});
         EXPECT_EQ(read_all(head + "\t\x80\xff" + tail + "\n"), Transcript{"L:" + head + "\t\x80\xff" + tail});
-        EXPECT_EQ(read_all("t:\n\t" + head + "$$\\\n" + tail + "\n"), (Transcript{"L:t:", "C:" + head + "$$" + tail + "\n"}));
+        EXPECT_EQ(read_all("t:\n\t" + head + "$$\\\n" + tail + "\n"),
+                  (Transcript{"L:t:", "C:" + head + "$$" + tail + "\n"}));
     }
 }
 

@@ -8,16 +8,14 @@
 namespace {
 
 struct Rule {
-    char from[4];          // 3 characters, lower case, blank padded, then a zero
+    char from[4];  // 3 characters, lower case, blank padded, then a zero
     char to[4];
     const char* commands;  // null: a free slot
 };
 
 constexpr Rule BUILT_IN_RULES[] = {
-    {"c  ", "o  ", "cc $(CFLAGS) $*.c -o $@\n"},
-    {"c  ", "obj", "cc $(CFLAGS) $*.c\nobj $*.o $@\n"},
-    {"asm", "obj", "as $(AFLAGS) $*.asm\nobj $*.o $@\n"},
-    {"asm", "o  ", "as $(AFLAGS) -o $@ $*.asm\n"},
+    {"c  ", "o  ", "cc $(CFLAGS) $*.c -o $@\n"},          {"c  ", "obj", "cc $(CFLAGS) $*.c\nobj $*.o $@\n"},
+    {"asm", "obj", "as $(AFLAGS) $*.asm\nobj $*.o $@\n"}, {"asm", "o  ", "as $(AFLAGS) -o $@ $*.asm\n"},
     {"a86", "o  ", "as $(AFLAGS) -o $@ $*.a86\n"},
 };
 constexpr int BUILT_IN_COUNT = sizeof BUILT_IN_RULES / sizeof BUILT_IN_RULES[0];

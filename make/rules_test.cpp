@@ -20,8 +20,8 @@ protected:
 struct InferCase {
     std::vector<const char*> scanned;  // 11-character names
     const char* item;
-    const char* source;                // key_text, or "" for none
-    const char* commands;              // or null
+    const char* source;    // key_text, or "" for none
+    const char* commands;  // or null
 };
 
 void PrintTo(const InferCase& c, std::ostream* os) { *os << c.item << " <- " << c.source; }
@@ -45,15 +45,14 @@ TEST_P(Inference, FirstSlotWithASourceDecides) {
 
 INSTANTIATE_TEST_SUITE_P(
     BuiltIn, Inference,
-    ::testing::Values(
-        InferCase{{"foo     asm", "foo     c  "}, "foo.o", "|foo     c  ", "cc $(CFLAGS) $*.c -o $@\n"},
-        InferCase{{"foo     c  "}, "foo.obj", "|foo     c  ", "cc $(CFLAGS) $*.c\nobj $*.o $@\n"},
-        InferCase{{"foo     asm"}, "foo.obj", "|foo     asm", "as $(AFLAGS) $*.asm\nobj $*.o $@\n"},
-        InferCase{{"foo     asm", "foo     a86"}, "foo.o", "|foo     asm", "as $(AFLAGS) -o $@ $*.asm\n"},
-        InferCase{{"foo     a86"}, "foo.o", "|foo     a86", "as $(AFLAGS) -o $@ $*.a86\n"},
-        InferCase{{"foo     c  "}, "foo.exe", "", nullptr},
-        InferCase{{"foo     c  "}, "foo.o80", "", nullptr},
-        InferCase{{"bar     c  "}, "foo.o", "", nullptr}));
+    ::testing::Values(InferCase{{"foo     asm", "foo     c  "}, "foo.o", "|foo     c  ", "cc $(CFLAGS) $*.c -o $@\n"},
+                      InferCase{{"foo     c  "}, "foo.obj", "|foo     c  ", "cc $(CFLAGS) $*.c\nobj $*.o $@\n"},
+                      InferCase{{"foo     asm"}, "foo.obj", "|foo     asm", "as $(AFLAGS) $*.asm\nobj $*.o $@\n"},
+                      InferCase{{"foo     asm", "foo     a86"}, "foo.o", "|foo     asm", "as $(AFLAGS) -o $@ $*.asm\n"},
+                      InferCase{{"foo     a86"}, "foo.o", "|foo     a86", "as $(AFLAGS) -o $@ $*.a86\n"},
+                      InferCase{{"foo     c  "}, "foo.exe", "", nullptr},
+                      InferCase{{"foo     c  "}, "foo.o80", "", nullptr},
+                      InferCase{{"bar     c  "}, "foo.o", "", nullptr}));
 
 TEST_F(DefaultRules, SourceWithPrefixIsLookedForOnDisk) {
     Item* missing = named("lib\\foo.o");

@@ -49,7 +49,8 @@ TEST_F(ScanDirectory, FillsTheTableExactlyAndStopsBeyond) {
     EXPECT_EQ(item_count(), ITEM_TABLE_SIZE);
 
     dir.write("one.mor", "");
-    EXPECT_EXIT(ends_as_main([&] { scan_directory(); }), ::testing::ExitedWithCode(10), "FATAL error in make: Directory table overflow!");
+    EXPECT_EXIT(ends_as_main([&] { scan_directory(); }), ::testing::ExitedWithCode(10),
+                "FATAL error in make: Directory table overflow!");
 }
 
 // Two files that clear to one item name are both entered; the one scanned
@@ -57,7 +58,10 @@ TEST_F(ScanDirectory, FillsTheTableExactlyAndStopsBeyond) {
 // it stays found when more items join the table.
 TEST_F(ScanDirectory, OfTwoNamesClearedAlikeTheLaterIsFound) {
     dir.write("abc.c", "", 1000000000);
-    dir.write("\xC1" "bc.c", "", 1200000000);
+    dir.write(
+        "\xC1"
+        "bc.c",
+        "", 1200000000);
     dir.write("other.c", "", 1100000000);
     scan_directory();
     EXPECT_EQ(item_count(), 3);

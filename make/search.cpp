@@ -10,26 +10,19 @@ namespace {
 
 // Names the command interpreter carries out itself; compared exactly.
 const char* const BUILTIN_NAMES[] = {
-    "echo", "erase", "del", "copy", "dir", "ren",
-    "cd", "rename", "mkdir", "rmdir", "chdir", "type",
+    "echo", "erase", "del", "copy", "dir", "ren", "cd", "rename", "mkdir", "rmdir", "chdir", "type",
 };
 
 }  // namespace
 
-ProgramRun find_program(const char* name)
-{
-    return find_program_along(name, dos_getenv("PATH"));
-}
+ProgramRun find_program(const char* name) { return find_program_along(name, dos_getenv("PATH")); }
 
-ProgramRun find_program_along(const char* name, const std::optional<std::string>& path_value)
-{
+ProgramRun find_program_along(const char* name, const std::optional<std::string>& path_value) {
     for (const char* builtin : BUILTIN_NAMES)
-        if (std::strcmp(name, builtin) == 0)
-            return {RUN_INTERPRETER, {}};
+        if (std::strcmp(name, builtin) == 0) return {RUN_INTERPRETER, {}};
 
     std::optional<ProgramFile> file = find_program_file(name, path_value);
-    if (!file)
-        return {};
+    if (!file) return {};
     switch (file->kind) {
     case PROGRAM_COM:
         return {RUN_COM, std::move(file->path)};

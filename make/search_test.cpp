@@ -31,6 +31,7 @@ struct SearchCase {
     const char* found;  // the program path expected for RUN_COM / RUN_EXE
 };
 
+// clang-format off
 const SearchCase SEARCH_CASES[] = {
     {"built-in name wins over a file", {"copy.com"}, "copy", "a", RUN_INTERPRETER, nullptr},
     {"every built-in name", {}, "chdir", std::nullopt, RUN_INTERPRETER, nullptr},
@@ -64,9 +65,9 @@ const SearchCase SEARCH_CASES[] = {
     {"an upper-case extension is another extension", {"cc.exe"}, "cc.EXE", std::nullopt, NOT_FOUND, nullptr},
     {"an empty name", {".com"}, "", std::nullopt, NOT_FOUND, nullptr},
 };
+// clang-format on
 
-TEST_F(SearchTest, FindsTheProgramInOrder)
-{
+TEST_F(SearchTest, FindsTheProgramInOrder) {
     for (const SearchCase& c : SEARCH_CASES) {
         SCOPED_TRACE(c.what);
         testing_support::TempDir fresh;

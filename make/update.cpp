@@ -8,8 +8,8 @@
 #include "make/environment.h"
 #include "make/errors.h"
 #include "make/execute.h"
-#include "make/runner.h"
 #include "make/macros.h"
+#include "make/runner.h"
 
 int force_all = 0;
 int no_execute = 0;
@@ -130,9 +130,7 @@ constexpr std::uint8_t VISIT_OUT_OF_DATE = 3;
 // Whether target is to be rebuilt for dependency: when the dependency is
 // not older. Equal times rebuild: DOS times count in two-second steps, so a
 // source saved in the same step as its object may still be the newer.
-bool rebuilds_for(const Item& target, const Item& dependency) {
-    return item_stamp(dependency) >= item_stamp(target);
-}
+bool rebuilds_for(const Item& target, const Item& dependency) { return item_stamp(dependency) >= item_stamp(target); }
 
 // Whether item is out of date, its dependencies as they stand.
 bool out_of_date(const Item* item) {

@@ -52,7 +52,7 @@ TEST_F(UpdateTest, ExpandsCommandLines) {
         {"echo $$HOME\n", "echo $HOME\n"},
         {"a\\\\b \\n \\x\n", "a\\b \\n \\x\n"},
         {"$(ABCDEFGHIJKLMNOPQRSTUVWXYZ)\n", "twenty\n"},
-        {"$V\n", "$(CFLAGS)\n"},        // values are not scanned again
+        {"$V\n", "$(CFLAGS)\n"},  // values are not scanned again
         {"$(A\nB) done\n", "joined done\n"},
         {"one\n\ntwo", "one\n\ntwo\n"},  // an empty line, a last line without newline
         {"@echo $@ $*\n", "@echo main.obj main\n"},
@@ -177,7 +177,8 @@ TEST_F(UpdateTest, CyclesStopWithStackOverflow) {
     Graph g;
     Item* self = g.add("self", "", ITEM_TARGET_MISSING, TIME_NEWEST, "x\n");
     g.depend(self, self);
-    EXPECT_EXIT(ends_as_main([&] { make_item(self); }), ::testing::ExitedWithCode(100), "^STACK OVERFLOW, INCREASE STACK SIZE\n$");
+    EXPECT_EXIT(ends_as_main([&] { make_item(self); }), ::testing::ExitedWithCode(100),
+                "^STACK OVERFLOW, INCREASE STACK SIZE\n$");
 
     Item* a = g.add("a", "", ITEM_PRESENT, 100, nullptr);
     Item* b = g.add("b", "", ITEM_PRESENT, 100, nullptr);
@@ -231,10 +232,21 @@ TEST_F(UpdateTest, SharedSubgraphsBehaveAsTheFullWalk) {
             Model::Node n;
             n.name = "n" + std::to_string(i);
             switch (random() % 5) {
-            case 0: n.state = ITEM_TARGET_MISSING; n.stamp = TIME_NEWEST; n.commands = random() % 2; break;
-            case 1: n.state = ITEM_MISSING; n.stamp = TIME_NEWEST; n.commands = true; break;
-            default: n.state = ITEM_PRESENT; n.stamp = 100 * (1 + static_cast<int>(random() % 3));
-                     n.commands = random() % 3 != 0; break;
+            case 0:
+                n.state = ITEM_TARGET_MISSING;
+                n.stamp = TIME_NEWEST;
+                n.commands = random() % 2;
+                break;
+            case 1:
+                n.state = ITEM_MISSING;
+                n.stamp = TIME_NEWEST;
+                n.commands = true;
+                break;
+            default:
+                n.state = ITEM_PRESENT;
+                n.stamp = 100 * (1 + static_cast<int>(random() % 3));
+                n.commands = random() % 3 != 0;
+                break;
             }
             // Dependencies only on earlier items: no cycles; dense, so that
             // items are reached along many paths.

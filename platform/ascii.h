@@ -21,9 +21,7 @@ constexpr bool ascii_blank(char c) { return c == ' ' || c == '\t'; }
 
 // True for white space: space, tab, line feed, vertical tab, form feed and
 // carriage return.
-constexpr bool ascii_white(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+constexpr bool ascii_white(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 // ascii_upper and ascii_lower of every byte, indexed by the byte as unsigned
 // char: one load per character in loops over many names.

@@ -26,8 +26,7 @@ void close_handle(int& fd) {
 
 DosSpool::~DosSpool() { close(); }
 
-DosSpool::DosSpool(DosSpool&& other) noexcept
-    : write_(other.write_), read_(other.read_), copied_(other.copied_) {
+DosSpool::DosSpool(DosSpool&& other) noexcept : write_(other.write_), read_(other.read_), copied_(other.copied_) {
     other.write_ = other.read_ = -1;
 }
 
@@ -109,8 +108,8 @@ void DosSpool::close() {
     copied_ = 0;
 }
 
-int dos_start(std::string_view program_path, const std::vector<std::string>& argv,
-              const std::vector<std::string>& env, const DosChildHandles& handles) {
+int dos_start(std::string_view program_path, const std::vector<std::string>& argv, const std::vector<std::string>& env,
+              const DosChildHandles& handles) {
     return dos_start_arrays(dos_create_path(program_path), null_terminated(argv).data(), null_terminated(env).data(),
                             handles);
 }

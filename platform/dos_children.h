@@ -74,8 +74,8 @@ private:
 // Starts the program at program_path as dos_exec does, with the given
 // standard handles, without waiting. A process id (> 0), or -1 when it
 // cannot be started (errno set; EAGAIN when DOS_MAX_CHILDREN run).
-int dos_start(std::string_view program_path, const std::vector<std::string>& argv,
-              const std::vector<std::string>& env, const DosChildHandles& handles);
+int dos_start(std::string_view program_path, const std::vector<std::string>& argv, const std::vector<std::string>& env,
+              const DosChildHandles& handles);
 
 // The same with argv and env as null-terminated arrays, used as they stand,
 // and the program as a POSIX path that the program search has given (it is
@@ -89,8 +89,8 @@ int dos_start_interpreter(std::string_view line, const DosChildHandles& handles)
 
 // A program started with dos_start that has ended.
 struct DosEnded {
-    int id = -1;           // as dos_start gave it
-    int return_word = 0;   // as dos_return_word gives it
+    int id = -1;          // as dos_start gave it
+    int return_word = 0;  // as dos_return_word gives it
 };
 
 // Waits until a program started with dos_start has ended. false when none

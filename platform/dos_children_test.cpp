@@ -51,9 +51,7 @@ struct Spools {
         EXPECT_TRUE(out.open());
         EXPECT_TRUE(err.open());
     }
-    DosChildHandles handles(int input = DOS_INHERIT) const {
-        return {input, out.write_handle(), err.write_handle()};
-    }
+    DosChildHandles handles(int input = DOS_INHERIT) const { return {input, out.write_handle(), err.write_handle()}; }
 };
 
 }  // namespace
@@ -64,12 +62,12 @@ TEST(DosChildren, ProgramsRunSideBySideAndComeBackWithTheirOutput) {
     // run at the same time (a serial start would leave the first to time out).
     const std::string a = dir.file("a"), b = dir.file("b");
     auto rendezvous = [](const std::string& mine, const std::string& other) {
-        return ": >" + mine + "; i=0; while [ ! -e " + other + " ] && [ $i -lt 2000 ]; do sleep 0.01; i=$((i+1)); done; [ -e " +
-               other + " ]";
+        return ": >" + mine + "; i=0; while [ ! -e " + other +
+               " ] && [ $i -lt 2000 ]; do sleep 0.01; i=$((i+1)); done; [ -e " + other + " ]";
     };
     Spools first_spools, second_spools, third_spools;
-    int first = start_sh(rendezvous(a, b) + " && echo first out && echo first err >&2 && exit 3",
-                         first_spools.handles());
+    int first =
+        start_sh(rendezvous(a, b) + " && echo first out && echo first err >&2 && exit 3", first_spools.handles());
     int second = start_sh(rendezvous(b, a) + " && echo second && kill -TERM $$", second_spools.handles());
     int third = start_sh("exit 0", third_spools.handles());
     ASSERT_GT(first, 0);
@@ -185,9 +183,9 @@ TEST(DosChildren, EndIsTheProgramsNotItsOutput) {
     ASSERT_TRUE(spool.open());
     // The loop also ends when the directory goes, which may happen before
     // it has seen "go": nothing is left running after the test.
-    int id = start_sh("(while [ ! -e " + go + " ] && [ -d " + dir.path() +
-                          " ]; do sleep 0.01; done; echo late) & echo started",
-                      {DOS_INHERIT, spool.write_handle(), DOS_INHERIT});
+    int id = start_sh(
+        "(while [ ! -e " + go + " ] && [ -d " + dir.path() + " ]; do sleep 0.01; done; echo late) & echo started",
+        {DOS_INHERIT, spool.write_handle(), DOS_INHERIT});
     ASSERT_GT(id, 0);
     DosEnded ended;
     ASSERT_TRUE(dos_wait_any(ended));

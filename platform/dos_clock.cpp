@@ -55,8 +55,8 @@ void civil_from_days(std::int64_t z, std::int64_t& y, int& m, int& d) {
 }
 
 std::int64_t local_seconds(const std::tm& tm) {
-    return days_from_civil(std::int64_t{tm.tm_year} + 1900, tm.tm_mon + 1, tm.tm_mday) * 86400 +
-           tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec;
+    return days_from_civil(std::int64_t{tm.tm_year} + 1900, tm.tm_mon + 1, tm.tm_mday) * 86400 + tm.tm_hour * 3600 +
+           tm.tm_min * 60 + tm.tm_sec;
 }
 
 }  // namespace

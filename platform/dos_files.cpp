@@ -95,9 +95,7 @@ int stretches_alive = 0;
 std::uint64_t stretch_serial = 0;
 std::uint64_t current_stretch = 0;
 
-bool same_time(const timespec& a, const timespec& b) {
-    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
+bool same_time(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 
 // File-system time stamps come from a coarse clock. A directory changed in the
 // same tick as it was read could change again without a new time stamp, so an
@@ -175,8 +173,7 @@ std::vector<std::uint32_t> byte_order(const std::vector<Listed>& listed) {
 
 namespace {
 
-std::optional<std::string> found_by_form(const DirectoryIndex& index, const std::string& path,
-                                         const SplitPath& split) {
+std::optional<std::string> found_by_form(const DirectoryIndex& index, const std::string& path, const SplitPath& split) {
     std::optional<std::string_view> found = index.with_form_of(split.name);
     if (!found) return std::nullopt;
     if (split.directory == "." && path.find('/') == std::string::npos) return std::string(*found);
@@ -269,8 +266,8 @@ bool dos_same_file_named(std::string_view source, std::string_view destination) 
     std::optional<std::string> read = dos_lookup(source);
     std::optional<std::string> written = dos_lookup_to_change(destination);
     struct stat a, b;
-    return read && written && stat(read->c_str(), &a) == 0 && stat(written->c_str(), &b) == 0 &&
-           a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    return read && written && stat(read->c_str(), &a) == 0 && stat(written->c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+           a.st_ino == b.st_ino;
 }
 
 std::string dos_create_path(std::string_view dos_path) {

@@ -87,7 +87,7 @@ struct DosFileInfo {
     std::uint8_t attribute = 0;  // DOS_ATTR_* bits
     std::uint16_t time = 0;      // DOS time and date words of its modification time
     std::uint16_t date = 0;
-    std::uint32_t size = 0;      // in bytes, 0xFFFFFFFF for larger files
+    std::uint32_t size = 0;  // in bytes, 0xFFFFFFFF for larger files
 };
 
 // Find first by path, attribute mask 0FFF7h: any entry, directories and
@@ -112,9 +112,9 @@ std::vector<DosDirEntry> dos_search_directory();
 // target), to tell afterwards whether it was created or changed. Taken by
 // the exact name alone, so it costs one look at the file.
 struct DosFileMark {
-    std::string path;                    // the DOS path as a POSIX path
-    std::optional<std::int64_t> mtime;   // its modification time (ns), when it existed
-    std::int64_t taken_at = 0;           // when the mark was taken (ns, file-system clock)
+    std::string path;                   // the DOS path as a POSIX path
+    std::optional<std::int64_t> mtime;  // its modification time (ns), when it existed
+    std::int64_t taken_at = 0;          // when the mark was taken (ns, file-system clock)
 };
 
 // The mark of the file a DOS path names as written, now.

@@ -7,13 +7,11 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
-#include <ctime>
-#include <optional>
-#include <string>
 
 using testing_support::TempDir;
 
@@ -168,6 +166,7 @@ TEST(DosLookup, TrustedIndexAnswersAsTheDirectoryWould) {
     ASSERT_EQ(symlink("nowhere", dir.file("dangling.c").c_str()), 0);
     dir.set_mtime(".", utc(2000, 1, 1, 0, 0, 0));
     std::string d = dir.path();
+    // clang-format off
     struct Case {
         std::string asked;
         std::optional<std::string> found;
@@ -179,6 +178,7 @@ TEST(DosLookup, TrustedIndexAnswersAsTheDirectoryWould) {
         {d + "/..", d + "/.."},               {d + "/missing", std::nullopt},
         {d + "/title.bsv/x", std::nullopt},
     };
+    // clang-format on
     for (int round = 0; round < 2; ++round)  // the first builds the index, the second uses it
         for (const Case& c : cases) EXPECT_EQ(dos_lookup(c.asked), c.found) << c.asked << " round " << round;
     ASSERT_EQ(unlink(dir.file("title.bsv").c_str()), 0);
@@ -201,8 +201,8 @@ TEST(DosLookup, InAStretchThatChangesNothingOneLookStands) {
     {
         DosNoWritesStretch stretch;
         EXPECT_EQ(dos_lookup(d + "/A.TXT"), d + "/a.txt");  // read in the stretch
-        dir.write("b.txt", "b");  // by someone else: the stretch itself changes nothing
-        dir.set_mtime(".", just_now);  // and the directory's stat as it was
+        dir.write("b.txt", "b");                            // by someone else: the stretch itself changes nothing
+        dir.set_mtime(".", just_now);                       // and the directory's stat as it was
         EXPECT_EQ(dos_lookup(d + "/B.TXT"), std::nullopt);
     }
     EXPECT_EQ(dos_lookup(d + "/B.TXT"), d + "/b.txt");
@@ -312,7 +312,7 @@ TEST(DosSearchDirectory, RegularFilesInByteOrderEachDosFormOnce) {
     tzset();
     TempDir dir;
     dir.write("main.c", "", utc(1990, 5, 6, 7, 8, 10));
-    dir.write("Main.C", "", utc(1991, 1, 1, 0, 0, 0));   // before "main.c" in byte order
+    dir.write("Main.C", "", utc(1991, 1, 1, 0, 0, 0));  // before "main.c" in byte order
     dir.write("averylongname.cpp1", "");
     dir.write("title.ptx.bak", "");
     dir.write("Makefile", "");
@@ -421,8 +421,9 @@ TEST(DosSearchDirectory, TimesInNoOrderAsDosTimeWordsGivesThem) {
 
 TEST(DosSearchDirectory, ByteOrderOfLongAndHighBytedNames) {
     TempDir dir;
-    std::vector<std::string> names = {"abcdefgh", "abcdefgh1", "abcdefgh.c", "abcdefg", "abcdefg\xff",
-                                      "abcdefg\x80.x", "B", "a", "\xc3\xa9t\xc3\xa9.c"};
+    std::vector<std::string> names = {"abcdefgh", "abcdefgh1",   "abcdefgh.c",
+                                      "abcdefg",  "abcdefg\xff", "abcdefg\x80.x",
+                                      "B",        "a",           "\xc3\xa9t\xc3\xa9.c"};
     for (const std::string& n : names) dir.write(n, "");
     std::vector<DosDirEntry> entries;
     {
@@ -433,7 +434,7 @@ TEST(DosSearchDirectory, ByteOrderOfLongAndHighBytedNames) {
     for (const DosDirEntry& e : entries) got.push_back(entry_name(e));
     // Capitals before small letters, high bytes last; names of more than
     // 8 + 3 characters are not listed.
-    EXPECT_EQ(got, (std::vector<std::string>{"B       |   ", "A       |   ", "ABCDEFG |   ", "ABCDEFGH|   ",
-                                             "ABCDEFGH|C  ", "ABCDEFG\x80|X  ", "ABCDEFG\xff|   ",
-                                             "\xc3\xa9T\xc3\xa9   |C  "}));
+    EXPECT_EQ(got,
+              (std::vector<std::string>{"B       |   ", "A       |   ", "ABCDEFG |   ", "ABCDEFGH|   ", "ABCDEFGH|C  ",
+                                        "ABCDEFG\x80|X  ", "ABCDEFG\xff|   ", "\xc3\xa9T\xc3\xa9   |C  "}));
 }

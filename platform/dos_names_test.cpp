@@ -40,6 +40,7 @@ std::vector<std::string> names_of(const std::vector<DosFound>& found) {
 }  // namespace
 
 TEST(DosWildcards, MatchAsEightPlusThreeFields) {
+    // clang-format off
     struct Case {
         const char* pattern;
         const char* name;
@@ -55,6 +56,7 @@ TEST(DosWildcards, MatchAsEightPlusThreeFields) {
         {"x.*", "x", true},            {"x.*", "xy.txt", false},     {"*.*", "..", true},
         {"*.c", ".", false},           {"averylongname.c", "averylon.c", true},
     };
+    // clang-format on
     for (const Case& c : cases) EXPECT_EQ(dos_wildcard_match(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
     EXPECT_TRUE(dos_has_wildcards("a?.c"));
     EXPECT_FALSE(dos_has_wildcards("a.c"));
@@ -66,9 +68,11 @@ TEST(DosWildcards, TemplatesMakeDestinationNames) {
         const char* name;
         const char* made;
     } cases[] = {
-        {"*.bak", "main.c", "main.bak"}, {"*.*", "Main.C", "Main.C"}, {"x?.*", "ab.c", "xb.c"},
-        {"*.", "a.c", "a"},              {"new.txt", "old.c", "new.txt"}, {"b*.c", "abc.c", "bbc.c"},
-        {"*.?ak", "x.c", "x.cak"},       {"?????.x", "ab.c", "ab.x"},  {"*", "readme.txt", "readme"},
+        {"*.bak", "main.c", "main.bak"}, {"*.*", "Main.C", "Main.C"},
+        {"x?.*", "ab.c", "xb.c"},        {"*.", "a.c", "a"},
+        {"new.txt", "old.c", "new.txt"}, {"b*.c", "abc.c", "bbc.c"},
+        {"*.?ak", "x.c", "x.cak"},       {"?????.x", "ab.c", "ab.x"},
+        {"*", "readme.txt", "readme"},
     };
     for (const Case& c : cases) EXPECT_EQ(dos_apply_template(c.pattern, c.name), c.made) << c.pattern << " " << c.name;
 }
@@ -171,10 +175,10 @@ TEST(DosDevices, NulAndConInAnyCaseAndDirectoryWithADosShape) {
         const char* name;
         DosDevice device;
     } cases[] = {
-        {"nul", DEVICE_NUL},          {"c:\\dev\\NUL.TXT", DEVICE_NUL}, {"sub/Nul.", DEVICE_NUL},
-        {"Con", DEVICE_CON},          {"CON.TXT", DEVICE_CON},          {"d:con", DEVICE_CON},
-        {"null", DEVICE_NONE},        {"nul/x", DEVICE_NONE},           {"nul.txt.orig", DEVICE_NONE},
-        {"con.tar.gz", DEVICE_NONE},  {"NUL.TEXT", DEVICE_NONE},        {"prn", DEVICE_NONE},
+        {"nul", DEVICE_NUL},         {"c:\\dev\\NUL.TXT", DEVICE_NUL}, {"sub/Nul.", DEVICE_NUL},
+        {"Con", DEVICE_CON},         {"CON.TXT", DEVICE_CON},          {"d:con", DEVICE_CON},
+        {"null", DEVICE_NONE},       {"nul/x", DEVICE_NONE},           {"nul.txt.orig", DEVICE_NONE},
+        {"con.tar.gz", DEVICE_NONE}, {"NUL.TEXT", DEVICE_NONE},        {"prn", DEVICE_NONE},
     };
     for (const Case& c : cases) EXPECT_EQ(dos_device(c.name), c.device) << c.name;
     int handle = dos_open_device(DEVICE_NUL, false);

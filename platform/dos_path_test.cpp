@@ -41,7 +41,7 @@ TEST(DosPath, SeparatorsEndTheDriveAndDirectoryPart) {
 TEST(DosPath, NameFieldsSplitAtTheFirstDotAndCut) {
     struct Case {
         std::string_view name;
-        std::string_view base, ext;        // dos_name_fields
+        std::string_view base, ext;              // dos_name_fields
         std::string_view entry_base, entry_ext;  // dos_entry_fields
     } cases[] = {
         {"Main.C", "Main", "C", "Main", "C"},
@@ -92,19 +92,16 @@ TEST(DosForm, SplitsAtFirstDotAndCutsTo8Plus3) {
         const char* name;
         const char* form;
     } cases[] = {
-        {"Main.C", "main.c"},
-        {"averylongname.cpp1", "averylon.cpp"},
-        {"README", "readme"},
-        {"makefile.", "makefile"},
-        {"TITLE.BSV", "title.bsv"},
-        {"a.b.c", "a.b.c"},
-        {".profile", ".pro"},
-        {"Ünï.X", "Ünï.x"},
+        {"Main.C", "main.c"},       {"averylongname.cpp1", "averylon.cpp"},
+        {"README", "readme"},       {"makefile.", "makefile"},
+        {"TITLE.BSV", "title.bsv"}, {"a.b.c", "a.b.c"},
+        {".profile", ".pro"},       {"Ünï.X", "Ünï.x"},
     };
     for (const Case& c : cases) EXPECT_EQ(dos_form(c.name), c.form) << c.name;
 }
 
 TEST(DosHasShape, OnlyNamesThatCouldBeDosNames) {
+    // clang-format off
     struct Case {
         const char* name;
         bool shaped;
@@ -115,6 +112,6 @@ TEST(DosHasShape, OnlyNamesThatCouldBeDosNames) {
         {"", false},           {".", false},            {"with blank", false}, {"ctl\x01", false},
         {"del\x7f", false},    {"a..", false},
     };
+    // clang-format on
     for (const Case& c : cases) EXPECT_EQ(dos_has_shape(c.name), c.shaped) << c.name;
 }
-

@@ -19,8 +19,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <climits>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -160,8 +160,7 @@ int spawn(pid_t& pid, const char* file, char* const* argv, char* const* envp, co
     if (child > 0 && exec_error != 0) {
         rc = exec_error;
         int status;
-        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-        }
+        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
     }
     if (rc == 0) {
         add_running(child);
@@ -373,8 +372,7 @@ bool dos_is_program_file(std::string_view dos_path) {
     return found && executable_file(*found);
 }
 
-int dos_exec(std::string_view program_path, const std::vector<std::string>& argv,
-             const std::vector<std::string>& env) {
+int dos_exec(std::string_view program_path, const std::vector<std::string>& argv, const std::vector<std::string>& env) {
     return start_and_wait(dos_read_path(program_path), null_terminated(argv).data(), null_terminated(env).data());
 }
 

@@ -68,8 +68,7 @@ bool dos_is_program_file(std::string_view dos_path);
 // ignored), and this process ignores SIGINT while it runs. SIGCHLD is set to
 // its default action before the first program starts.
 // -1 when the program cannot be started, else its return word.
-int dos_exec(std::string_view program_path, const std::vector<std::string>& argv,
-             const std::vector<std::string>& env);
+int dos_exec(std::string_view program_path, const std::vector<std::string>& argv, const std::vector<std::string>& env);
 
 // The same with argv and env as null-terminated arrays, used as they stand,
 // and the program as a POSIX path that the DOS view or the program search

@@ -123,8 +123,9 @@ TEST(DosExec, ArgumentsAndEnvironmentPassAsGiven) {
         std::vector<std::string> env{"PATH=/usr/bin:/bin", "=cc  -c main.c"};
         EXPECT_EQ(dos_exec("/usr/bin/env", {"env"}, env), 0);
     });
-    EXPECT_EQ(dir.read("out"), "CC|-c|tr '\\0' '|' </proc/$$/cmdline; echo|\n"
-                               "PATH=/usr/bin:/bin\n=cc  -c main.c\n");
+    EXPECT_EQ(dir.read("out"),
+              "CC|-c|tr '\\0' '|' </proc/$$/cmdline; echo|\n"
+              "PATH=/usr/bin:/bin\n=cc  -c main.c\n");
 }
 
 TEST(DosExec, RefusalsAndShellScriptsWithoutInterpreterLine) {
@@ -137,9 +138,7 @@ TEST(DosExec, RefusalsAndShellScriptsWithoutInterpreterLine) {
     EXPECT_EQ(dos_exec(dir.file("plain"), {"plain"}, {}), -1);
     EXPECT_EQ(dos_exec(dir.file("bin"), {"bin"}, {}), -1);
 
-    with_stdout_to(dir.file("out"), [&] {
-        EXPECT_EQ(dos_exec(dir.file("SCRIPT"), {"script", "a b", "c"}, {}), 6);
-    });
+    with_stdout_to(dir.file("out"), [&] { EXPECT_EQ(dos_exec(dir.file("SCRIPT"), {"script", "a b", "c"}, {}), 6); });
     EXPECT_EQ(dir.read("out"), "script a b c\n");
 
     EXPECT_TRUE(dos_is_program_file(dir.file("script")));
@@ -173,9 +172,8 @@ int environment_cut_check() {
     static char* entries[] = {a, b, c, d, nullptr};
     environ = entries;
     const auto& env = dos_environment();
-    bool ok = env == std::vector<std::string>{"PATH=/bin", "COMSPEC=/bin/sh"} &&
-              dos_getenv("PATH") == "/bin" && !dos_getenv("AFTER") && !dos_getenv("PAT") &&
-              !dos_getenv("");
+    bool ok = env == std::vector<std::string>{"PATH=/bin", "COMSPEC=/bin/sh"} && dos_getenv("PATH") == "/bin" &&
+              !dos_getenv("AFTER") && !dos_getenv("PAT") && !dos_getenv("");
     return ok ? 0 : 1;
 }
 

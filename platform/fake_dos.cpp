@@ -25,7 +25,9 @@ std::map<std::string, Entry> table;  // by key_of
 std::int64_t clock_now = FAKE_DOS_START_TIME;
 std::vector<std::string> calls;
 
-void note(std::string_view what, std::string_view name) { calls.push_back(std::string(what) + " " + std::string(name)); }
+void note(std::string_view what, std::string_view name) {
+    calls.push_back(std::string(what) + " " + std::string(name));
+}
 
 // Which components of a requested name may be cut to their DOS form when
 // they have no DOS shape, as the DOS view cuts them: every one to read, the
@@ -106,9 +108,7 @@ std::int64_t fake_dos_now() { return clock_now; }
 
 std::int64_t fake_dos_tick() { return clock_now += 2; }
 
-void fake_dos_write(std::string_view dos_path, std::string_view bytes) {
-    fake_dos_write(dos_path, bytes, clock_now);
-}
+void fake_dos_write(std::string_view dos_path, std::string_view bytes) { fake_dos_write(dos_path, bytes, clock_now); }
 
 void fake_dos_write(std::string_view dos_path, std::string_view bytes, std::int64_t mtime) {
     make_entry(dos_path, bytes, mtime, false);

@@ -17,5 +17,5 @@ std::string version_text(std::string_view program);
 // and ends the program with status 0; a failed write is reported on standard
 // error and ends it with failure_status. Any other argument list returns at
 // once, so the program's own paths stay as they are.
-void answer_help_request(const std::vector<std::string>& args, std::string_view program,
-                         std::string_view usage, int failure_status = 1);
+void answer_help_request(const std::vector<std::string>& args, std::string_view program, std::string_view usage,
+                         int failure_status = 1);

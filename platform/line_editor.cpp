@@ -236,8 +236,7 @@ void keep_line(Editor& e, const std::string& text) {
     if (fd < 0) return;
     bool written = write_all(fd, text + "\n");
     close(fd);
-    if (written && ++e.history_file_lines >= HISTORY_LINES + HISTORY_SLACK)
-        cut_history(e, read_lines(e.history_path));
+    if (written && ++e.history_file_lines >= HISTORY_LINES + HISTORY_SLACK) cut_history(e, read_lines(e.history_path));
 }
 
 // Without an editor: the prompt, and a line read as it comes.
@@ -262,7 +261,8 @@ std::optional<std::string> edit_line(const std::string& prompt) {
     std::size_t last = prompt.rfind('\n');
     if (last != std::string::npos) write_standard_output(std::string_view(prompt).substr(0, last + 1));
     flush_standard_output();
-    e.prompt = editor_line(last == std::string::npos ? std::string_view(prompt) : std::string_view(prompt).substr(last + 1));
+    e.prompt =
+        editor_line(last == std::string::npos ? std::string_view(prompt) : std::string_view(prompt).substr(last + 1));
 
     // A break ends the wait for the line: a handler that does not restart
     // the read, for as long as the line is typed.

@@ -156,9 +156,8 @@ int OutputFile::open_replacement(const struct stat* existing) {
     mode_t mode;
     if (existing) {
         struct stat made;
-        if (fstat(fd, &made) != 0 ||
-            ((made.st_uid != existing->st_uid || made.st_gid != existing->st_gid) &&
-             fchown(fd, existing->st_uid, existing->st_gid) != 0)) {
+        if (fstat(fd, &made) != 0 || ((made.st_uid != existing->st_uid || made.st_gid != existing->st_gid) &&
+                                      fchown(fd, existing->st_uid, existing->st_gid) != 0)) {
             close(fd);
             discard();
             return EPERM;

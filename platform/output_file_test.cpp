@@ -198,7 +198,9 @@ TEST(OutputFile, EndingSignalRemovesTheTemporaryFile) {
         pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            struct rlimit no_core {0, 0};
+            struct rlimit no_core {
+                0, 0
+            };
             setrlimit(RLIMIT_CORE, &no_core);
             OutputFile out(dir.file("out.ptx"));
             out.write(std::string(10000, 'x'));

@@ -23,8 +23,8 @@
 #include "platform/cell_look.h"
 #include "platform/cp437.h"
 #include "platform/dos.h"
-#include "platform/internal/signals.h"
 #include "platform/failures.h"
+#include "platform/internal/signals.h"
 
 // term.h defines macros with common names (lines, columns...): keep it last.
 #include <term.h>
@@ -37,8 +37,7 @@ constexpr int ANSI_OF_CGA[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 // The CGA palette in the 256-colour cube: brown stays brown, and the light
 // colours keep their 0x55 tint.
-constexpr int XTERM256_OF_CGA[16] = {16, 19, 34, 37, 124, 127, 130, 248,
-                                     240, 63, 83, 87, 203, 207, 227, 231};
+constexpr int XTERM256_OF_CGA[16] = {16, 19, 34, 37, 124, 127, 130, 248, 240, 63, 83, 87, 203, 207, 227, 231};
 
 // The output terminal's sequences; an empty string where it has none.
 struct Terminal {
@@ -46,7 +45,7 @@ struct Terminal {
     bool terminfo = false;
     int colours = 8;
     std::string clear, civis, cnorm, sgr0, bold, underline, reverse, blink;
-    const char* cup = nullptr;    // terminfo parameterized strings
+    const char* cup = nullptr;  // terminfo parameterized strings
     const char* setaf = nullptr;
     const char* setab = nullptr;
 };

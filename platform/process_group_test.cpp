@@ -35,7 +35,8 @@ std::string in_child(int (*fn)(int out)) {
     close(pipe_ends[1]);
     std::string text;
     char buffer[256];
-    for (ssize_t n; (n = read(pipe_ends[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = read(pipe_ends[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(n));
     close(pipe_ends[0]);
     int status = 0;
     EXPECT_EQ(waitpid(pid, &status, 0), pid);
@@ -43,7 +44,9 @@ std::string in_child(int (*fn)(int out)) {
     return text;
 }
 
-void put(int out, const std::string& text) { EXPECT_EQ(write(out, text.data(), text.size()), static_cast<ssize_t>(text.size())); }
+void put(int out, const std::string& text) {
+    EXPECT_EQ(write(out, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+}
 
 }  // namespace
 

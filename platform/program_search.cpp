@@ -100,7 +100,8 @@ std::optional<ProgramFile> remembered_answer(std::string_view name, const std::o
     for (auto it = remembered.begin(); it != remembered.end(); ++it) {
         if (it->name != name || it->path_value != path_value) continue;
         bool current = dos_file_stamp(it->found.path) == it->file;
-        for (const auto& [directory, stamp] : it->directories) current = current && dos_directory_stamp(directory) == stamp;
+        for (const auto& [directory, stamp] : it->directories)
+            current = current && dos_directory_stamp(directory) == stamp;
         if (current) return it->found;
         remembered.erase(it);
         return std::nullopt;

@@ -30,6 +30,7 @@ struct Case {
     std::optional<ProgramFile> found;
 };
 
+// clang-format off
 const Case CASES[] = {
     {"a .com file", {"cc.com"}, "cc", std::nullopt, ProgramFile{PROGRAM_COM, "cc.com"}},
     {"an .exe file found by its DOS form", {"a/", "a/CC.EXE"}, "cc", "a", ProgramFile{PROGRAM_EXE, "a/CC.EXE"}},
@@ -41,6 +42,7 @@ const Case CASES[] = {
     {"an empty name", {".com"}, "", std::nullopt, std::nullopt},
     {"nothing", {"a/"}, "cc", "a", std::nullopt},
 };
+// clang-format on
 
 TEST_F(ProgramSearch, KindAndPathOfTheFileFound) {
     for (const Case& c : CASES) {

@@ -41,6 +41,7 @@ Reading read_through(const std::string& path, DosReadEnd end, std::size_t buffer
 }  // namespace
 
 TEST(ReadThrough, StopsWhereAsked) {
+    // clang-format off
     struct Case {
         const char* what;
         std::string bytes;
@@ -59,6 +60,7 @@ TEST(ReadThrough, StopsWhereAsked) {
         {"an empty file", "", DOS_TO_CTRL_Z, 8, 0, 0, {}, ""},
         {"a refusal stops the reading", "abcdef", DOS_TO_THE_END, 2, 1, -1, {"ab"}, "cdef"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir dir;
@@ -87,10 +89,13 @@ TEST(ReadFile, TheWholeFileThroughTheDosView) {
     std::string big(200000, 'x');
     big[123456] = DOS_CTRL_Z;
     dir.write("Big.Dat", big);
-    dir.write("text.bat", "echo a\r\n\x1a" "rest");
+    dir.write("text.bat",
+              "echo a\r\n\x1a"
+              "rest");
     dir.mkdir("sub");
     EXPECT_EQ(dos_read_file(dir.file("BIG.DAT")), big) << "every byte, Ctrl-Z or not, found by its DOS form";
-    EXPECT_EQ(dos_read_file(dir.file("text.bat")), std::string("echo a\r\n\x1a" "rest"));
+    EXPECT_EQ(dos_read_file(dir.file("text.bat")), std::string("echo a\r\n\x1a"
+                                                               "rest"));
 
     errno = 0;
     EXPECT_EQ(dos_read_file(dir.file("missing.txt")), std::nullopt);

@@ -29,9 +29,9 @@ void run_cleanups(int sig) {
 
 const std::vector<int>& ending_signals() {
     static const std::vector<int> list = [] {
-        std::vector<int> l = {SIGHUP,  SIGINT,  SIGQUIT, SIGILL,    SIGTRAP, SIGABRT, SIGBUS, SIGFPE,
-                              SIGUSR1, SIGSEGV, SIGUSR2, SIGPIPE,   SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ,
-                              SIGVTALRM, SIGPROF, SIGSYS};
+        std::vector<int> l = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,
+                              SIGFPE,  SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
+                              SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS};
 #ifdef SIGSTKFLT
         l.push_back(SIGSTKFLT);
 #endif
@@ -126,7 +126,8 @@ void default_signal(int sig) {
 }
 
 void take_default_action(int sig) {
-    struct sigaction action {}, saved {};
+    struct sigaction action {
+    }, saved{};
     action.sa_handler = SIG_DFL;
     sigemptyset(&action.sa_mask);
     sigaction(sig, &action, &saved);

@@ -25,11 +25,9 @@ std::string program_name;
 
 }  // namespace
 
-std::optional<std::vector<std::string>> command_entry_arguments(std::string_view text,
-                                                                std::string_view argv0) {
+std::optional<std::vector<std::string>> command_entry_arguments(std::string_view text, std::string_view argv0) {
     std::size_t start = 0;
-    while (start < text.size() && (ascii_blank(text[start]) || text[start] == '-' || text[start] == '@'))
-        ++start;
+    while (start < text.size() && (ascii_blank(text[start]) || text[start] == '-' || text[start] == '@')) ++start;
     std::vector<std::string> words;
     std::size_t i = start;
     while (i < text.size()) {

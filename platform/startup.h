@@ -24,5 +24,4 @@ const std::string& startup_program_name();
 // less leading blanks and '-' / '@' prefixes, names the program of argv0:
 // last path component, extension and letter case ignored. Word 0 is that
 // program name. nullopt when the entry belongs to another program.
-std::optional<std::vector<std::string>> command_entry_arguments(std::string_view text,
-                                                                std::string_view argv0);
+std::optional<std::vector<std::string>> command_entry_arguments(std::string_view text, std::string_view argv0);

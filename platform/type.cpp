@@ -13,9 +13,7 @@
 namespace {
 
 // The console acts on these; every other byte below 0x20 is a glyph.
-bool console_control(unsigned char c) {
-    return c == 0x07 || c == 0x08 || c == '\t' || c == '\n' || c == '\r';
-}
+bool console_control(unsigned char c) { return c == 0x07 || c == 0x08 || c == '\t' || c == '\n' || c == '\r'; }
 
 // Bytes as the DOS console draws them: a terminal sees glyphs, never a control
 // sequence that a file could use to retitle, reprogram or answer back.

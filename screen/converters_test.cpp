@@ -36,8 +36,8 @@ const Converter CONVERTERS[] = {
 };
 
 std::string title_lines(const Converter& c) {
-    return c.usage.substr(0, c.usage.find('\n') + 1) + "\nInput  File: TITLE.BSV\nOutput File: TITLE" +
-           c.extension + "\n";
+    return c.usage.substr(0, c.usage.find('\n') + 1) + "\nInput  File: TITLE.BSV\nOutput File: TITLE" + c.extension +
+           "\n";
 }
 
 }  // namespace
@@ -197,8 +197,8 @@ TEST(ScreenTools, MemoryExhaustionIsReported) {
         TempDir dir;
         testing_support::RunOptions options = tool_options(dir);
         int success = t.program == "scrview" ? 'q' : t.program == "scrlines" ? 1 : 0;
-        RunResult r = testing_support::run_short_of_memory(testing_support::bin_path(t.program), t.args, options,
-                                                           success);
+        RunResult r =
+            testing_support::run_short_of_memory(testing_support::bin_path(t.program), t.args, options, success);
         if (testing_support::failed_to_load(r)) continue;  // the loader needs the memory first here
         // Before the input is named, or after.
         EXPECT_TRUE(r.err == t.program + ": not enough memory\n" ||

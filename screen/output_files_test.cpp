@@ -66,9 +66,9 @@ std::string drain(int fd) {
 TEST(OutputFiles, FifosAndDevicesAreWrittenNeverReplaced) {
     struct Case {
         const char* name;
-        bool needs_root;                                          // to make device nodes
-        std::function<int(const TempDir&)> make;                  // the node; a descriptor to read it, or -1
-        std::string read;                                         // what that descriptor gives
+        bool needs_root;                          // to make device nodes
+        std::function<int(const TempDir&)> make;  // the node; a descriptor to read it, or -1
+        std::string read;                         // what that descriptor gives
         mode_t type;
     };
     int master = -1, slave = -1;
@@ -130,7 +130,9 @@ TEST(OutputFiles, SymbolicLinksAreFollowed) {
     } cases[] = {
         {"to_a_file", {{"OUT.TXT", "real.txt"}}, "real.txt", ""},
         {"to_a_missing_file", {{"OUT.TXT", "sub/made.txt"}}, "sub/made.txt", ""},
-        {"loop", {{"OUT.TXT", "again"}, {"again", "OUT.TXT"}}, nullptr,
+        {"loop",
+         {{"OUT.TXT", "again"}, {"again", "OUT.TXT"}},
+         nullptr,
          "scrlines: cannot write OUT.TXT: Too many levels of symbolic links\n"},
     };
     for (const Case& c : cases) {
@@ -158,11 +160,11 @@ TEST(OutputFiles, WrittenInPlaceWhereAReplacementWouldChangeTheFile) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to set owners and to drop privileges";
     struct Case {
         const char* name;
-        int run_as;        // -1: as root
+        int run_as;  // -1: as root
         uid_t owner;
         gid_t group;
         mode_t file_mode;
-        mode_t dir_mode;   // directory owned by root
+        mode_t dir_mode;  // directory owned by root
         bool hard_link;
     } cases[] = {
         {"other_hard_links", -1, 0, 0, 0644, 0755, true},
@@ -231,8 +233,7 @@ TEST(OutputFiles, FullFileSystemKeepsTheOldOutput) {
     int filler = open(dir.file("small/filler").c_str(), O_WRONLY | O_CREAT, 0644);
     ASSERT_GE(filler, 0);
     const std::string page(4096, 'f');
-    while (write(filler, page.data(), page.size()) > 0) {
-    }
+    while (write(filler, page.data(), page.size()) > 0) {}
     close(filler);
 
     for (const Case& c : cases) {
@@ -249,5 +250,6 @@ TEST(OutputFiles, FullFileSystemKeepsTheOldOutput) {
     for (const auto& entry : std::filesystem::directory_iterator(mount_point))
         files.push_back(entry.path().filename().string());
     std::sort(files.begin(), files.end());
-    EXPECT_EQ(files, (std::vector<std::string>{"TITLE.BSV", "TITLE.INC", "TITLE.PTX", "TITLE.TXT", "TITLE.png", "filler"}));
+    EXPECT_EQ(files,
+              (std::vector<std::string>{"TITLE.BSV", "TITLE.INC", "TITLE.PTX", "TITLE.TXT", "TITLE.png", "filler"}));
 }

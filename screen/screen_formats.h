@@ -11,13 +11,13 @@
 
 constexpr std::size_t SCREEN_COLUMNS = 80;
 constexpr std::size_t SCREEN_ROWS = 25;
-constexpr std::size_t IMAGE_SIZE = 4000;       // 2000 cells, character byte then attribute byte
-constexpr std::size_t PLANE_SIZE = 2000;       // one byte per cell
-constexpr std::size_t ROW_SIZE = 160;          // bytes of one screen row in the image
-constexpr std::size_t DUMP_HEADER_SIZE = 7;    // FD, segment, offset, length
+constexpr std::size_t IMAGE_SIZE = 4000;     // 2000 cells, character byte then attribute byte
+constexpr std::size_t PLANE_SIZE = 2000;     // one byte per cell
+constexpr std::size_t ROW_SIZE = 160;        // bytes of one screen row in the image
+constexpr std::size_t DUMP_HEADER_SIZE = 7;  // FD, segment, offset, length
 constexpr std::size_t DUMP_SIZE = DUMP_HEADER_SIZE + IMAGE_SIZE;
 constexpr std::size_t PTX_HEADER_SIZE = 128;
-constexpr std::uint8_t RUN_FLAG = 0xC0;        // two top bits set: a run pair
+constexpr std::uint8_t RUN_FLAG = 0xC0;  // two top bits set: a run pair
 constexpr std::uint8_t MAX_RUN = 63;
 
 // True when the header begins FD 00 (a dump of segment B800h or B000h).
@@ -31,8 +31,7 @@ bool ptx_signature_ok(std::span<const std::uint8_t, 4> signature);
 void build_ptx_header(std::span<std::uint8_t, PTX_HEADER_SIZE> header);
 
 // out[k] = image[plane + 2k]: plane 0 the character bytes, plane 1 the attributes.
-void extract_plane(std::span<const std::uint8_t, IMAGE_SIZE> image, int plane,
-                   std::span<std::uint8_t, PLANE_SIZE> out);
+void extract_plane(std::span<const std::uint8_t, IMAGE_SIZE> image, int plane, std::span<std::uint8_t, PLANE_SIZE> out);
 
 // Receives each code unit in order (value, count 1..63) and writes it in the
 // program's own form; returns the number of code bytes it stands for (1 or 2),

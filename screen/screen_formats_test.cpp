@@ -64,7 +64,8 @@ TEST(EncodePlane, CodeTable) {
         {"64 of C5", repeat(64, 0xC5), {0xFF, 0xC5, 0xC1, 0xC5}},
         {"line feed kept", {0x0A, 0x0D, 0x1A}, {0x0A, 0x0D, 0x1A}},
         {"blank plane", repeat(2000, 0x20), blank_code},
-        {"runs go on across row ends", concat({repeat(79, 1), repeat(2, 2), repeat(79, 3)}),
+        {"runs go on across row ends",
+         concat({repeat(79, 1), repeat(2, 2), repeat(79, 3)}),
          {0xFF, 1, 0xD0, 1, 0xC2, 2, 0xFF, 3, 0xD0, 3}},
     };
     for (const Case& c : cases) EXPECT_EQ(encode(c.plane), c.code) << c.what;
@@ -89,8 +90,8 @@ TEST(CodeUnit, LiteralOrRunPair) {
         std::uint8_t value, count;
         Bytes bytes;
     } cases[] = {
-        {0x41, 1, {0x41}}, {0xBF, 1, {0xBF}}, {0xC0, 1, {0xC1, 0xC0}}, {0x41, 2, {0xC2, 0x41}},
-        {0x00, 63, {0xFF, 0x00}}, {0x41, 0, {}}, {0x41, 64, {}},
+        {0x41, 1, {0x41}},        {0xBF, 1, {0xBF}}, {0xC0, 1, {0xC1, 0xC0}}, {0x41, 2, {0xC2, 0x41}},
+        {0x00, 63, {0xFF, 0x00}}, {0x41, 0, {}},     {0x41, 64, {}},
     };
     for (const Case& c : cases) {
         CodeUnit unit = code_unit(c.value, c.count);
@@ -153,8 +154,7 @@ TEST(DecodeImage, RoundTripOfScreenImages) {
     for (int round = 0; round < 50; ++round) {
         std::array<std::uint8_t, IMAGE_SIZE> image;
         int spread = 1 + round % 6;  // few values: long runs; many: literals and pairs
-        for (auto& b : image)
-            b = static_cast<std::uint8_t>(random() % spread * 51 + (round > 40 ? random() % 256 : 0));
+        for (auto& b : image) b = static_cast<std::uint8_t>(random() % spread * 51 + (round > 40 ? random() % 256 : 0));
         Bytes code = encode_image(image);
         std::array<std::uint8_t, IMAGE_SIZE> decoded;
         decoded.fill(0xAA);
@@ -179,7 +179,7 @@ TEST(ScreenFileKind, TheFirstBytesReadDecide) {
     } cases[] = {
         {{0xFD, 0x00, 0xB8, 0x00, 0x00, 0xA0, 0x0F}, ScreenFileKind::SCREEN_DUMP},
         {{0xFD, 0x00}, ScreenFileKind::SCREEN_DUMP},  // a dump cut short is still a dump
-        {{0xFD}, ScreenFileKind::OTHER},  // the byte not read is not taken as 00
+        {{0xFD}, ScreenFileKind::OTHER},              // the byte not read is not taken as 00
         {{0xFD, 0x01, 0xB8, 0x00, 0x00, 0xA0, 0x0F}, ScreenFileKind::OTHER},
         {{0x00, 0x03, 0x01, 0x10, 0x00, 0x00, 0x00}, ScreenFileKind::PACKED_IMAGE},
         {{0x00, 0x03, 0x01, 0x10}, ScreenFileKind::PACKED_IMAGE},

@@ -28,9 +28,7 @@ inline void put_text(std::string& image, int y, int x, std::string_view text) {
 }
 
 // The 7-byte header of a dump of the colour text screen, then the image.
-inline std::string dump_of(const std::string& image) {
-    return std::string("\xFD\x00\xB8\x00\x00\xA0\x0F", 7) + image;
-}
+inline std::string dump_of(const std::string& image) { return std::string("\xFD\x00\xB8\x00\x00\xA0\x0F", 7) + image; }
 
 // n copies of the two bytes a, b.
 inline std::string pairs(int n, char a, char b) {

@@ -11,9 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
-std::string dump_base_name(std::string_view argument) {
-    return std::string(argument.substr(0, argument.find('.')));
-}
+std::string dump_base_name(std::string_view argument) { return std::string(argument.substr(0, argument.find('.'))); }
 
 std::string read_error_message(const ReadError& error, std::string_view name) {
     return std::string(error.opening ? "cannot open " : "cannot read ") + std::string(name) + ": " +

@@ -15,8 +15,24 @@ std::uint8_t screen[ROWS * COLUMNS * 2];
 constexpr std::uint8_t attr(int fg, int bg, bool blink = false) {
     return static_cast<std::uint8_t>((blink ? 0x80 : 0) | (bg << 4) | fg);
 }
-enum Colour { BLACK, BLUE, GREEN, CYAN, RED, MAGENTA, BROWN, LIGHT_GRAY,
-              DARK_GRAY, LIGHT_BLUE, LIGHT_GREEN, LIGHT_CYAN, LIGHT_RED, LIGHT_MAGENTA, YELLOW, WHITE };
+enum Colour {
+    BLACK,
+    BLUE,
+    GREEN,
+    CYAN,
+    RED,
+    MAGENTA,
+    BROWN,
+    LIGHT_GRAY,
+    DARK_GRAY,
+    LIGHT_BLUE,
+    LIGHT_GREEN,
+    LIGHT_CYAN,
+    LIGHT_RED,
+    LIGHT_MAGENTA,
+    YELLOW,
+    WHITE
+};
 
 void put(int x, int y, std::uint8_t c, std::uint8_t a) {
     if (x < 0 || x >= COLUMNS || y < 0 || y >= ROWS) return;
@@ -105,7 +121,8 @@ void draw() {
     text(50, 15, "All four tools agree.", attr(BLUE, CYAN));
     text(54, 17, "Press any key", attr(YELLOW, RED, true));
 
-    text(5, 20, "\x84 \x94 \x81  \x9B \x9C \x9D  \xE0 \xE1 \xE3 \xE4 \xEA  \xF1 \xF6 \xF8 \xFB \xFD", attr(LIGHT_MAGENTA, BLUE));
+    text(5, 20, "\x84 \x94 \x81  \x9B \x9C \x9D  \xE0 \xE1 \xE3 \xE4 \xEA  \xF1 \xF6 \xF8 \xFB \xFD",
+         attr(LIGHT_MAGENTA, BLUE));
     bar(24, "~F1~ Help  ~F10~ Menu  ~Esc~ Exit", attr(BLACK, LIGHT_GRAY), attr(RED, LIGHT_GRAY));
 }
 

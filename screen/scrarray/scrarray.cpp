@@ -26,9 +26,7 @@ void show_usage() {
 }
 
 // A drive or directory part would not make a C identifier.
-std::string array_name_of(const std::string& base) {
-    return std::string(dos_name_part(base));
-}
+std::string array_name_of(const std::string& base) { return std::string(dos_name_part(base)); }
 
 void write_number(OutputFile& out, std::uint8_t value) {
     char text[8];

@@ -27,8 +27,7 @@ const std::string USAGE =
     "CGA COLOR TEXT mode, screen dumps only.\n";
 
 std::string done(const std::string& in, const std::string& out) {
-    return "scrpack - pack a colour text screen dump\n\nInput  File: " + in + "\nOutput File: " + out +
-           "\nDone!\n";
+    return "scrpack - pack a colour text screen dump\n\nInput  File: " + in + "\nOutput File: " + out + "\nDone!\n";
 }
 
 }  // namespace
@@ -62,8 +61,8 @@ TEST(Scrpack, BytesAreWrittenUnchanged) {
 TEST(Scrpack, NameRules) {
     struct Case {
         const char* argument;
-        const char* file;      // the dump on disk
-        const char* in_name;   // as reported
+        const char* file;     // the dump on disk
+        const char* in_name;  // as reported
         const char* out_name;
         const char* out_file;  // the file written
     } cases[] = {

@@ -161,8 +161,9 @@ FontRead parse_psf2(std::span<const std::uint8_t> bytes) {
         return {{}, "glyphs " + std::to_string(width) + " pixels wide, not " + std::to_string(FONT_WIDTH)};
     if (height < MIN_FONT_HEIGHT || height > MAX_FONT_HEIGHT) return {{}, rows_problem(height)};
     if (glyph_size != height)
-        return {{}, "glyphs of " + std::to_string(glyph_size) + " bytes, not " + std::to_string(height) + " for " +
-                        std::to_string(height) + " rows of 8 pixels"};
+        return {{},
+                "glyphs of " + std::to_string(glyph_size) + " bytes, not " + std::to_string(height) + " for " +
+                    std::to_string(height) + " rows of 8 pixels"};
     if (glyphs < FONT_GLYPHS)
         return {{}, std::to_string(glyphs) + " glyphs, fewer than " + std::to_string(FONT_GLYPHS)};
     std::uint64_t end = header_size + glyphs * glyph_size;  // no overflow: both factors are checked small

@@ -47,8 +47,8 @@ FontRead read_font_file(std::string_view dos_name) {
         for (;;) {
             std::size_t have = bytes.size();
             if (have > MAX_FONT_FILE_SIZE) {
-                problem = name + ": larger than " + std::to_string(MAX_FONT_FILE_SIZE >> 20) +
-                          " MiB, not a console font";
+                problem =
+                    name + ": larger than " + std::to_string(MAX_FONT_FILE_SIZE >> 20) + " MiB, not a console font";
                 break;
             }
             bytes.resize(have + READ_SIZE);

@@ -127,10 +127,18 @@ private:
         }
         Request& request = line_.request;
         switch (spec.option) {
-        case Option::ICE: request.picture.ice_colours = true; break;
-        case Option::VGA: request.picture.nine_wide = true; break;
-        case Option::ASPECT: request.four_by_three = true; break;
-        case Option::TRANSPARENT: request.transparent = true; break;
+        case Option::ICE:
+            request.picture.ice_colours = true;
+            break;
+        case Option::VGA:
+            request.picture.nine_wide = true;
+            break;
+        case Option::ASPECT:
+            request.four_by_three = true;
+            break;
+        case Option::TRANSPARENT:
+            request.transparent = true;
+            break;
         case Option::SCALE:
             if (std::optional<std::size_t> scale = scale_of(*value)) {
                 request.scale = *scale;
@@ -139,9 +147,15 @@ private:
                       ")");
             }
             break;
-        case Option::FONT: request.font = std::string(*value); break;
-        case Option::HELP: stop(CommandLine::Action::HELP, ""); break;
-        case Option::VERSION: stop(CommandLine::Action::VERSION, ""); break;
+        case Option::FONT:
+            request.font = std::string(*value);
+            break;
+        case Option::HELP:
+            stop(CommandLine::Action::HELP, "");
+            break;
+        case Option::VERSION:
+            stop(CommandLine::Action::VERSION, "");
+            break;
         }
     }
 

@@ -12,11 +12,11 @@ constexpr std::size_t MAX_SCALE = 8;
 
 struct Request {
     PictureOptions picture;
-    std::size_t scale = 1;             // each pixel as a scale x scale square
-    bool four_by_three = false;        // the picture stretched to 4:3, as a monitor showed it
-    bool transparent = false;          // colour 0 transparent
-    std::optional<std::string> font;   // a PSF font file instead of the built-in font
-    std::vector<std::string> names;    // NAME and OUT.PNG, as given
+    std::size_t scale = 1;            // each pixel as a scale x scale square
+    bool four_by_three = false;       // the picture stretched to 4:3, as a monitor showed it
+    bool transparent = false;         // colour 0 transparent
+    std::optional<std::string> font;  // a PSF font file instead of the built-in font
+    std::vector<std::string> names;   // NAME and OUT.PNG, as given
 };
 
 // What a command line asks for.

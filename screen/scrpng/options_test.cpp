@@ -49,7 +49,7 @@ TEST(ScrpngCommandLine, OptionsAndNames) {
         {{"-tf", "-9", "IN"}, "t f-9 | IN"},          // a value may begin with -
         {{"--font=a=b.psf", "IN"}, "fa=b.psf | IN"},
         {{"--font", "x.psf.gz", "IN"}, "fx.psf.gz | IN"},
-        {{"-f", "a", "-f", "b", "IN"}, "fb | IN"},   // the last one counts
+        {{"-f", "a", "-f", "b", "IN"}, "fb | IN"},  // the last one counts
         {{"-s2", "-s", "5", "IN"}, "s5 | IN"},
         {{"-", "OUT.PNG"}, "| - OUT.PNG"},
         {{"-"}, "| -"},
@@ -74,7 +74,7 @@ TEST(ScrpngCommandLine, HelpVersionAndMistakes) {
     } cases[] = {
         {{"--help"}, Action::HELP, ""},
         {{"-9", "IN", "--version"}, Action::VERSION, ""},
-        {{"--help", "-x"}, Action::HELP, ""},            // the first that decides
+        {{"--help", "-x"}, Action::HELP, ""},  // the first that decides
         {{"-x", "--help"}, Action::USAGE_ERROR, "bad option -x"},
         {{}, Action::USAGE_ERROR, ""},
         {{"-d", "-t"}, Action::USAGE_ERROR, ""},

@@ -135,8 +135,8 @@ int read_image(const std::string& name, std::span<std::uint8_t, IMAGE_SIZE> imag
         return 1;
     }
     if (kind == ScreenFileKind::PACKED_IMAGE && placed < IMAGE_SIZE) {
-        report(PROGRAM, shown + ": packed text image too short (its code gives " + std::to_string(placed) +
-                            " of 4000 bytes)");
+        report(PROGRAM,
+               shown + ": packed text image too short (its code gives " + std::to_string(placed) + " of 4000 bytes)");
         return 1;
     }
     return 0;
@@ -205,8 +205,8 @@ int main(int argc, char** argv) {
         case CommandLine::Action::HELP:
         case CommandLine::Action::VERSION:
             // Answered as when alone; the program ends there.
-            answer_help_request({args[0], line.action == CommandLine::Action::HELP ? "--help" : "--version"},
-                                PROGRAM, USAGE);
+            answer_help_request({args[0], line.action == CommandLine::Action::HELP ? "--help" : "--version"}, PROGRAM,
+                                USAGE);
             return 0;
         case CommandLine::Action::USAGE_ERROR:
             return usage_error(line.problem);

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
-#include <zlib.h>
 #include <sys/stat.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -105,10 +105,11 @@ Picture picture_of(const std::string& image, std::vector<std::string> options = 
     for (std::size_t row = 0; row < height; ++row)
         for (int column = 0; column < 8; ++column) {
             Rgb want = glyph[row] & (0x80 >> column) ? foreground : background;
-            Rgb got = png.at(static_cast<std::size_t>(x * cell_width + column), static_cast<std::size_t>(y) * height + row);
+            Rgb got =
+                png.at(static_cast<std::size_t>(x * cell_width + column), static_cast<std::size_t>(y) * height + row);
             if (got != want)
-                return ::testing::AssertionFailure() << "pixel " << column << "," << row << " is " << std::hex << got
-                                                     << ", not " << want;
+                return ::testing::AssertionFailure()
+                       << "pixel " << column << "," << row << " is " << std::hex << got << ", not " << want;
         }
     return ::testing::AssertionSuccess();
 }
@@ -131,7 +132,7 @@ struct PngRun {
 // scrpng with args in a fresh directory holding files, given input on
 // standard input; the picture is read from output ("-": standard output).
 PngRun run_scrpng(const FileSet& files, const std::vector<std::string>& args, const std::string& output,
-               const std::string& input = "") {
+                  const std::string& input = "") {
     TempDir dir;
     for (const auto& [name, bytes] : files) dir.write(name, bytes);
     testing_support::RunOptions options;
@@ -259,12 +260,12 @@ const char USAGE_LINE[] = "usage: scrpng [-i] [-9] [-d] [-t] [-s N] [-f FONT] NA
 
 TEST(Scrpng, CellsShowTheirGlyphInTheirColours) {
     const std::vector<Cell> cells = {
-        {0, 0, 'A', 0x1E},       // yellow on blue
-        {1, 0, 0xDB, 0x06},      // a full block in brown
-        {2, 0, 'A', 0xCE},       // blinking yellow on red
-        {40, 12, 0x01, 0x47},    // light grey on red, mid-screen
-        {79, 24, 'z', 0x0F},     // the bottom-right corner
-        {0, 1, 0x00, 0x70},      // code 0 is a blank
+        {0, 0, 'A', 0x1E},     // yellow on blue
+        {1, 0, 0xDB, 0x06},    // a full block in brown
+        {2, 0, 'A', 0xCE},     // blinking yellow on red
+        {40, 12, 0x01, 0x47},  // light grey on red, mid-screen
+        {79, 24, 'z', 0x0F},   // the bottom-right corner
+        {0, 1, 0x00, 0x70},    // code 0 is a blank
     };
     struct Case {
         const char* what;
@@ -302,7 +303,7 @@ TEST(Scrpng, NinthColumnExtendsOnlyBoxDrawingCharacters) {
     struct Case {
         std::uint8_t code;
         bool extended;
-    } cases[] = {{0xC4, true}, {0xC9, true}, {0xDB, true}, {0xDF, true}, {0xC0, true},
+    } cases[] = {{0xC4, true},  {0xC9, true},  {0xDB, true},  {0xDF, true}, {0xC0, true},
                  {0xB1, false}, {0xB2, false}, {0x08, false}, {'_', false}};
     std::vector<Cell> cells;
     for (std::size_t i = 0; i < std::size(cases); ++i) cells.push_back({static_cast<int>(i), 3, cases[i].code, 0x1F});
@@ -339,7 +340,9 @@ TEST(Scrpng, PaletteIsTheSixteenCgaColoursInAttributeOrder) {
     ASSERT_NE(plte, std::string::npos);
     EXPECT_EQ(file.substr(plte - 4, 4), std::string("\0\0\0\x30", 4));
     for (int c = 0; c < 16; ++c) {
-        auto byte = [&](int k) { return static_cast<std::uint8_t>(file[plte + 4 + 3 * static_cast<std::size_t>(c) + k]); };
+        auto byte = [&](int k) {
+            return static_cast<std::uint8_t>(file[plte + 4 + 3 * static_cast<std::size_t>(c) + k]);
+        };
         EXPECT_EQ(Rgb{byte(0)} << 16 | Rgb{byte(1)} << 8 | byte(2), CGA[c]) << "colour " << c;
     }
 }
@@ -373,7 +376,8 @@ TEST(Scrpng, ScaleDrawsEveryPixelAsASquare) {
         ASSERT_EQ(three.png.height, 3 * one.png.height);
         std::size_t differing = 0;
         for (std::size_t y = 0; y < three.png.height; ++y)
-            for (std::size_t x = 0; x < three.png.width; ++x) differing += three.png.at(x, y) != one.png.at(x / 3, y / 3);
+            for (std::size_t x = 0; x < three.png.width; ++x)
+                differing += three.png.at(x, y) != one.png.at(x / 3, y / 3);
         EXPECT_EQ(differing, 0u) << options[0];
     }
     Picture eight = picture_of(image_with(cells), {"-s", "8"});
@@ -423,6 +427,7 @@ TEST(Scrpng, BadInputAndBadCommandLinesAreReported) {
     const std::string dump = dump_of(image);
     std::string ptx_header(128, '\0');
     ptx_header.replace(0, 4, "\x00\x03\x01\x10", 4);
+    // clang-format off
     struct Case {
         const char* what;
         std::vector<std::string> args;
@@ -495,6 +500,7 @@ TEST(Scrpng, BadInputAndBadCommandLinesAreReported) {
         {"a file named -", {"--", "-"}, dump,  // - is standard input even when such a file exists
          "scrpng: standard input: not a screen dump, packed text image or 80 x 25 binary image\n", "-"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         TempDir dir;
         if (c.input) dir.write(c.file, *c.input);
@@ -565,7 +571,8 @@ TEST(Scrpng, HelpAndVersionAmongOtherArgumentsToo) {
         EXPECT_EQ(help.status, 0);
         EXPECT_EQ(help.err, "");
         EXPECT_EQ(help.out.substr(0, std::strlen(USAGE_LINE)), USAGE_LINE);
-        EXPECT_NE(help.out.find("  -s, --scale N      each pixel as an N x N square, N from 1 to 8\n"), std::string::npos);
+        EXPECT_NE(help.out.find("  -s, --scale N      each pixel as an N x N square, N from 1 to 8\n"),
+                  std::string::npos);
         EXPECT_EQ(dir.files(), std::vector<std::string>{});
     }
     TempDir dir;
@@ -579,7 +586,8 @@ TEST(Scrpng, HelpAndVersionAmongOtherArgumentsToo) {
 
 TEST(Scrpng, HeaderlessImagesAndStandardInput) {
     // The first cell FD 00 would begin a dump's header.
-    const std::string art = image_with({{0, 0, 0xFD, 0x00}, {1, 0, 'A', 0x1E}, {79, 24, 0xC9, 0x4F}, {40, 12, 0xB1, 0x2A}});
+    const std::string art =
+        image_with({{0, 0, 0xFD, 0x00}, {1, 0, 'A', 0x1E}, {79, 24, 0xC9, 0x4F}, {40, 12, 0xB1, 0x2A}});
     std::string plain = art;
     plain.replace(0, 2, "Z\x1F");
     const std::string sauce = "SAUCE00" + std::string(121, ' ');
@@ -678,8 +686,8 @@ TEST(Scrpng, AspectStretchesThePictureToFourByThree) {
         EXPECT_EQ(wrong, 0u) << args[0];
         const std::size_t fewest = s.height / b.height;
         for (std::size_t y = 0; y < b.height; ++y)
-            ASSERT_TRUE(repeats[y] == fewest || repeats[y] == fewest + 1) << args[0] << ": row " << y << " shown "
-                                                                           << repeats[y] << " times";
+            ASSERT_TRUE(repeats[y] == fewest || repeats[y] == fewest + 1)
+                << args[0] << ": row " << y << " shown " << repeats[y] << " times";
     }
 }
 
@@ -751,7 +759,9 @@ TEST(Scrpng, PsfFontsDrawTheirGlyphs) {
     std::vector<std::string> reversed8(256);
     for (int g = 0; g < 256; ++g) reversed8[static_cast<std::size_t>(g)] = utf8(cp437(255 - g));
     reversed8[255 - 'A'] = "";
-    reversed8[0] += "\xFE" "A\xCC\x81";  // A and a combining acute
+    reversed8[0] +=
+        "\xFE"
+        "A\xCC\x81";  // A and a combining acute
     // Glyph g lists code g's character for the printable ASCII codes only; glyph 0 is U+FFFD.
     std::vector<std::string> ascii(260);
     for (int g = 0x20; g < 0x7F; ++g) ascii[static_cast<std::size_t>(g)] = utf8(static_cast<char32_t>(g));
@@ -840,6 +850,7 @@ TEST(Scrpng, BadFontsAreReported) {
     const std::string good = psf2_font({});
     std::string bad_check = gzipped(good);
     bad_check[bad_check.size() - 8] ^= 0x01;  // the trailer's CRC
+    // clang-format off
     struct Case {
         const char* what;
         std::optional<std::string> font;  // written as BAD.PSF
@@ -893,6 +904,7 @@ TEST(Scrpng, BadFontsAreReported) {
         {"compressed, too large", gzipped(good + std::string(9 << 20, '\0')),
          "BAD.PSF: larger than 8 MiB, not a console font"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         TempDir dir;
         dir.write("IN.BSV", dump_of(filled_image()));

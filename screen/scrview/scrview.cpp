@@ -7,8 +7,8 @@
 #include "platform/failures.h"
 #include "platform/help.h"
 #include "platform/pc.h"
-#include "platform/type.h"
 #include "platform/startup.h"
+#include "platform/type.h"
 #include "screen/screen_formats.h"
 #include "screen/tools.h"
 

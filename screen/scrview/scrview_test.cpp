@@ -104,8 +104,7 @@ Image example_image(const TempDir& dir) {
 }
 
 testing_support::RunResult scrview(const TempDir& dir, const std::vector<std::string>& args,
-                                   const std::string& key = "q",
-                                   std::vector<std::string> extra_env = {}) {
+                                   const std::string& key = "q", std::vector<std::string> extra_env = {}) {
     RunOptions options;
     options.cwd = dir.path();
     options.env = testing_support::base_env();
@@ -169,6 +168,7 @@ TEST(Scrview, ShortAndDamagedInputsPlaceOnlyWhatWasRead) {
     put_text(b000, 10, 3, "MONO SEGMENT", 0x0F);
     std::string b000_dump = dump_of(b000);
     b000_dump[2] = '\xB0';
+    // clang-format off
     struct Case {
         const char* name;
         std::string bytes;
@@ -186,6 +186,7 @@ TEST(Scrview, ShortAndDamagedInputsPlaceOnlyWhatWasRead) {
         {"header.bsv", std::string("\xFD\x00", 2), blank_image()},
         {"b000.bsv", b000_dump, b000},
     };
+    // clang-format on
     for (const auto& c : cases) {
         dir.write(c.name, c.bytes);
         auto r = scrview(dir, {c.name});
@@ -247,7 +248,9 @@ TEST(Scrview, OtherFilesAreTypedOnAClearedScreen) {
 // and CR still act.
 TEST(Scrview, TypeOnATerminalShowsControlBytesAsGlyphs) {
     TempDir dir;
-    dir.write("escapes.txt", std::string("a\x1b]0;owned\x07|\x1b[2J\x9b\x01\x7f\x00\tb\x08\r\nz\x1a" "after", 31));
+    dir.write("escapes.txt", std::string("a\x1b]0;owned\x07|\x1b[2J\x9b\x01\x7f\x00\tb\x08\r\nz\x1a"
+                                         "after",
+                                         31));
     const std::string esc = std::string(cp437_glyph(0x1B));
     struct Case {
         std::string name;
@@ -369,7 +372,8 @@ protected:
     std::string view_and_press(const std::string& key, bool check_screen = false) {
         tmux({"send-keys", "-t", "view",
               "printf '\\033[H\\033[2J'; stty -g >tty.before; sh -c 'echo $$ >scrview.pid; exec " +
-                  bin_path("scrview") + " DEMO.BSV'; echo status=$?; stty -g >tty.after;"
+                  bin_path("scrview") +
+                  " DEMO.BSV'; echo status=$?; stty -g >tty.after;"
                   " cmp -s tty.before tty.after && echo tty=same || echo tty=changed",
               "Enter"});
         const std::string title = rows_of(image_)[2];
@@ -421,7 +425,7 @@ TEST_F(ScrviewTerminal, ShowsTheImageAndReportsTheKey) {
     struct Case {
         const char* key;
         const char* result;
-    } cases[] = {{"Down", "status=0"}, {"F1", "status=0"}, {"Enter", "status=13"},
+    } cases[] = {{"Down", "status=0"},    {"F1", "status=0"},     {"Enter", "status=13"},
                  {"Escape", "status=27"}, {"BSpace", "status=8"}, {"é", "status=130"}};
     for (const auto& c : cases) EXPECT_EQ(view_and_press(c.key), c.result) << c.key;
 }

@@ -64,9 +64,10 @@ public:
         chmod(dir_.file("log").c_str(), 0666);
         dir_.mkdir("tmp");
         chmod(dir_.file("tmp").c_str(), 01777);
-        std::vector<std::string> args{"--daemon", "--no-detach", "--listen", "127.0.0.1", "--allow", "127.0.0.1",
-                                      "--port", std::to_string(port_), "--jobs", "8", "--log-level", "info",
-                                      "--log-file", dir_.file("log")};
+        std::vector<std::string> args{
+            "--daemon",   "--no-detach",         "--listen", "127.0.0.1", "--allow",     "127.0.0.1",
+            "--port",     std::to_string(port_), "--jobs",   "8",         "--log-level", "info",
+            "--log-file", dir_.file("log")};
         if (geteuid() == 0) args.insert(args.end(), {"--user", "nobody"});
         RunOptions options;
         options.env = {"PATH=/usr/bin:/bin", "TMPDIR=" + dir_.file("tmp"), "LANG=C"};
@@ -143,8 +144,12 @@ protected:
     }
     // The environment of a client that compiles on the server only.
     std::vector<std::string> client_env(const std::string& path) const {
-        return {"PATH=" + path, "HOME=" + state_.path(), "LANG=C", "DISTCC_HOSTS=" + server_->hosts(),
-                "DISTCC_DIR=" + state_.file("distcc"), "DISTCC_FALLBACK=0"};
+        return {"PATH=" + path,
+                "HOME=" + state_.path(),
+                "LANG=C",
+                "DISTCC_HOSTS=" + server_->hosts(),
+                "DISTCC_DIR=" + state_.file("distcc"),
+                "DISTCC_FALLBACK=0"};
     }
 
     std::string distcc_, distccd_;
@@ -163,8 +168,7 @@ TEST_F(Distcc, MakeJobsCompileOnTheServer) {
     options.timeout_seconds = 300;
     RunResult r = testing_support::run(testing_support::bin_path("make"), {"-j8", "CC=distcc cc"}, options);
     std::string expected;
-    for (int i = 1; i <= PARTS; ++i)
-        expected += "    distcc cc -c " + part_name(i) + ".c -o " + part_name(i) + ".o\n";
+    for (int i = 1; i <= PARTS; ++i) expected += "    distcc cc -c " + part_name(i) + ".c -o " + part_name(i) + ".o\n";
     expected += "    distcc cc -c main.c -o main.o\n    cc -o prog " + objects() + "\n";
     EXPECT_EQ(r.out, expected);
     EXPECT_EQ(r.err, "");

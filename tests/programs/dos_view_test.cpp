@@ -149,6 +149,7 @@ std::vector<std::string> c(const char* line) { return {"-c", line}; }
 // Creating, replacing, appending, deleting and renaming by a name without a
 // DOS shape touch only the entry of exactly those bytes; reading may still
 // find the cut-down entry, as DOS cut such names.
+// clang-format off
 const Case LONG_NAMES[] = {
     {"del_of_a_missing_backup_keeps_the_file", "doscmd", {}, {file("a.txt", "A")}, "del a.txt.bak\necho done\n",
      "File not found\ndone\n", "", 0, {"a.txt=A"}},
@@ -210,10 +211,12 @@ const Case LONG_NAMES[] = {
      "Output File: TITLESCREEN.INC\nDone!\n",
      "", 0, {"TITLESCR.BSV", "TITLESCR.INC=keep", "TITLESCREEN.INC"}},
 };
+// clang-format on
 INSTANTIATE_TEST_SUITE_P(LongNames, DosView, ::testing::ValuesIn(LONG_NAMES), case_name);
 
 // Two names are the same file when they have the same device and inode: a
 // hard link or a symbolic link is the file itself, and nothing is emptied.
+// clang-format off
 const Case SAME_FILES[] = {
     {"copy_onto_a_hard_link", "doscmd", c("copy a.txt h.txt"), {file("a.txt", "precious"), hard_link("h.txt", "a.txt")},
      "", "File cannot be copied onto itself\n        0 File(s) copied\n", "", 1, {"a.txt=precious", "h.txt=precious"}},
@@ -268,11 +271,13 @@ const Case SAME_FILES[] = {
     {"scrlines_onto_another_file", "scrlines", {"DEMO.BSV", "OUT.TXT", "1"}, {file("DEMO.BSV", DUMP)}, "", "", "", 0,
      {"DEMO.BSV", "OUT.TXT=HELLO\n"}},
 };
+// clang-format on
 INSTANTIATE_TEST_SUITE_P(SameFiles, DosView, ::testing::ValuesIn(SAME_FILES), case_name);
 
 // NUL and CON with a DOS shape, in any case, with any extension and in any
 // directory, are the devices for every program; names that could not be DOS
 // names are files.
+// clang-format off
 const Case DEVICES[] = {
     {"copy_from_a_long_name_beginning_nul", "doscmd", c("copy nul.txt.orig out.txt"), {file("nul.txt.orig", "data")},
      "",
@@ -318,11 +323,13 @@ const Case DEVICES[] = {
      "Converts .BSV BSAVED IMAGES to .PTX PACKED TEXT IMAGES.\nCGA COLOR TEXT mode, screen dumps only.\n",
      "", 1, {}},
 };
+// clang-format on
 INSTANTIATE_TEST_SUITE_P(Devices, DosView, ::testing::ValuesIn(DEVICES), case_name);
 
 // With four descriptors (0, 1 and 2 open) a redirection has the one it needs
 // for the saved handle; one that cannot be set up fails that command with
 // DOS's message, and the next command has its handles as before.
+// clang-format off
 const Case HANDLES[] = {
     {"a_redirection_in_a_batch_file_is_undone", "doscmd", {"t.bat"},
      {file("t.bat", "@echo x > c.txt\n@echo after\n")}, "", "after\n", "", 0, {"c.txt=x \n", "t.bat"}, 4},
@@ -337,10 +344,12 @@ const Case HANDLES[] = {
     {"copy_with_handles_enough", "doscmd", c("copy in.txt out.txt"), {file("in.txt", "in\n")}, "",
      "        1 File(s) copied\n", "", 0, {"in.txt", "out.txt=in\n"}, 5},
 };
+// clang-format on
 INSTANTIATE_TEST_SUITE_P(Handles, DosView, ::testing::ValuesIn(HANDLES), case_name);
 
 // Every directory of a path is found by its DOS form, as the last
 // component is.
+// clang-format off
 const Case DIRECTORIES[] = {
     {"copy_into_a_directory_by_its_form", "doscmd", c("copy a.txt sub"), {file("a.txt", "A"), directory("Sub")}, "",
      "        1 File(s) copied\n", "", 0, {"a.txt=A", "Sub/", "Sub/a.txt=A"}},
@@ -367,6 +376,7 @@ const Case DIRECTORIES[] = {
                                                                    directory("out")},
      "", "    echo hi >OUT\\log.txt\n", "", 0, {"makefile", "out/", "out/log.txt=hi\n"}},
 };
+// clang-format on
 INSTANTIATE_TEST_SUITE_P(Directories, DosView, ::testing::ValuesIn(DIRECTORIES), case_name);
 
 }  // namespace

@@ -75,6 +75,7 @@ TEST(Help, OnlyTheSoleArgumentIsAHelpRequest) {
         "Usage : \"PACKSCR [filename]\"\n"
         "Converts .BSV BSAVED IMAGES to .PTX PACKED TEXT IMAGES.\n"
         "CGA COLOR TEXT mode, screen dumps only.\n";
+    // clang-format off
     struct Case {
         std::string program;
         std::vector<std::string> args;
@@ -90,6 +91,7 @@ TEST(Help, OnlyTheSoleArgumentIsAHelpRequest) {
         {"scrview", {"--help", "x"}, "", 0},
         {"greet", {"--help", "x"}, "Please enter your name: Hello Ada, welcome to the growing family of TARNEL users.\n", 0},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.program + " " + c.args[0]);
         TempDir dir;
@@ -106,8 +108,8 @@ TEST(Help, AFailedWriteIsReported) {
         SCOPED_TRACE(program);
         RunOptions options;
         options.env = base_env();
-        RunResult r = testing_support::run("/bin/sh", {"-c", "exec \"$0\" --version >/dev/full", bin_path(program)},
-                                           options);
+        RunResult r =
+            testing_support::run("/bin/sh", {"-c", "exec \"$0\" --version >/dev/full", bin_path(program)}, options);
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, program + ": write error on standard output: No space left on device\n");
         EXPECT_EQ(r.status, program == "make" ? 2 : 1);

@@ -6,10 +6,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -194,8 +194,15 @@ TEST_F(Installed, DosbinBuildsADosProjectFromTheMovedTree) {
     struct Link {
         const char* name;
         const char* target;
-    } links[] = {{"tcc", "doscc"}, {"cl", "doscc"}, {"tlink", "doscc"}, {"tlib", "doscc"}, {"cc", "doscc"},
-                 {"obj", "doscc"}, {"ln", "doscc"}, {"make", "../../../bin/dosmake"}, {"command", "../../../bin/doscmd"}};
+    } links[] = {{"tcc", "doscc"},
+                 {"cl", "doscc"},
+                 {"tlink", "doscc"},
+                 {"tlib", "doscc"},
+                 {"cc", "doscc"},
+                 {"obj", "doscc"},
+                 {"ln", "doscc"},
+                 {"make", "../../../bin/dosmake"},
+                 {"command", "../../../bin/doscmd"}};
     for (const Link& link : links) {
         SCOPED_TRACE(link.name);
         char target[256] = {};
@@ -214,14 +221,16 @@ TEST_F(Installed, DosbinBuildsADosProjectFromTheMovedTree) {
                    "XDG_CACHE_HOME=" + project.file(".cache"), "LANG=C"};
     options.timeout_seconds = 120;
     RunResult built = testing_support::run(dosbin + "/make", {}, options, "make");
-    EXPECT_EQ(built.out, "    cc -O main.c\n    obj main.o main.obj\n    cc -O util.c\n    obj util.o util.obj\n"
-                         "    cc -o detab.exe main.obj util.obj\n");
+    EXPECT_EQ(built.out,
+              "    cc -O main.c\n    obj main.o main.obj\n    cc -O util.c\n    obj util.o util.obj\n"
+              "    cc -o detab.exe main.obj util.obj\n");
     EXPECT_EQ(built.err, "");
     EXPECT_TRUE(project.exists("detab.exe"));
     RunResult cleaned = testing_support::run(dosbin + "/make", {"clean"}, options, "make");
     EXPECT_EQ(cleaned.out, "    del *.obj\n    del detab.exe\n");
     EXPECT_FALSE(project.exists("detab.exe"));
-    RunResult command = testing_support::run(dosbin + "/command", {"/c", "echo", "from", "command"}, options, "command");
+    RunResult command =
+        testing_support::run(dosbin + "/command", {"/c", "echo", "from", "command"}, options, "command");
     EXPECT_EQ(command.out, "from command\n");
     RunResult help = testing_support::run(dosbin + "/doscc", {"--help"}, options, "doscc");
     const std::string real = std::filesystem::canonical(dosbin).string();

@@ -29,8 +29,10 @@ std::string one_line(const std::string& text) {
     std::string line;
     for (char c : text) {
         const bool blank = c == ' ' || c == '\n' || c == '\t';
-        if (!blank) line += c;
-        else if (!line.empty() && line.back() != ' ') line += ' ';
+        if (!blank)
+            line += c;
+        else if (!line.empty() && line.back() != ' ')
+            line += ' ';
     }
     return line;
 }
@@ -51,9 +53,9 @@ std::vector<std::string> package_list() {
 TEST(InstallDeps, ListsWhatTheBuildAndTheTestsNeed) {
     std::vector<std::string> packages = package_list();
     // Without these the build stops, or tests skip on a fresh machine.
-    for (const char* needed : {"cmake", "ninja-build", "g++", "pkg-config", "libncurses-dev", "libedit-dev",
-                               "libpng-dev", "zlib1g-dev", "libgtest-dev", "tmux", "mandoc", "distcc", "dpkg-dev",
-                               "git"})
+    for (const char* needed :
+         {"cmake", "ninja-build", "g++", "pkg-config", "libncurses-dev", "libedit-dev", "libpng-dev", "zlib1g-dev",
+          "libgtest-dev", "tmux", "mandoc", "distcc", "dpkg-dev", "git"})
         EXPECT_NE(std::find(packages.begin(), packages.end(), needed), packages.end()) << needed;
 }
 
@@ -104,14 +106,15 @@ TEST(InstallDeps, InstallsOnlyWhatIsMissingAsRootOrThroughSudo) {
         const std::string log = tools.file("log");
         tools.write("log", "");
         ASSERT_EQ(chmod(log.c_str(), 0666), 0);
-        tools.write_executable("bin/dpkg-query",
-                               std::string("#!/bin/sh\ncase ' ") + c.missing + " ' in *\" $3 \"*) exit 1;; esac\n"
-                               "printf installed\n");
+        tools.write_executable("bin/dpkg-query", std::string("#!/bin/sh\ncase ' ") + c.missing +
+                                                     " ' in *\" $3 \"*) exit 1;; esac\n"
+                                                     "printf installed\n");
         if (c.with_apt) {
             const std::string fail = c.apt_fails ? "[ \"$1\" = update ] || exit 100\n" : "";
-            tools.write_executable("bin/apt-get", "#!/bin/sh\n"
-                                                  "echo \"apt-get $*${DEBIAN_FRONTEND:+ [$DEBIAN_FRONTEND]}\" >>" +
-                                                      log + "\n" + fail);
+            tools.write_executable("bin/apt-get",
+                                   "#!/bin/sh\n"
+                                   "echo \"apt-get $*${DEBIAN_FRONTEND:+ [$DEBIAN_FRONTEND]}\" >>" +
+                                       log + "\n" + fail);
             tools.write_executable("bin/sudo", "#!/bin/sh\necho \"sudo $*\" >>" + log + "\nexec \"$@\"\n");
             ASSERT_EQ(symlink("/usr/bin/env", tools.file("bin/env").c_str()), 0);
         }
@@ -135,6 +138,7 @@ TEST(InstallDeps, InstallsOnlyWhatIsMissingAsRootOrThroughSudo) {
 // programs are still built, without the tests.
 TEST(Configure, AMissingPackageIsNamed) {
     TempDir empty;
+    // clang-format off
     struct Case {
         const char* what;
         std::vector<std::string> options;
@@ -151,6 +155,7 @@ TEST(Configure, AMissingPackageIsNamed) {
         {"GoogleTest", {"-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON"}, {},
          "GoogleTest is missing (the Debian package libgtest-dev): the programs are built, the tests are not.", 0},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir build;

@@ -26,13 +26,9 @@ extern char** environ;
 
 namespace testing_support {
 
-std::string bin_path(std::string_view program) {
-    return std::string(BIN_DIR) + "/" + std::string(program);
-}
+std::string bin_path(std::string_view program) { return std::string(BIN_DIR) + "/" + std::string(program); }
 
-std::vector<std::string> base_env() {
-    return {"PATH=/usr/local/bin:/usr/bin:/bin", "HOME=/tmp", "LANG=C"};
-}
+std::vector<std::string> base_env() { return {"PATH=/usr/local/bin:/usr/bin:/bin", "HOME=/tmp", "LANG=C"}; }
 
 namespace {
 
@@ -95,9 +91,8 @@ bool write_to_file(const std::string& path, int handle) {
 // The child's side of start: its handles, limits, directory, user and
 // signals as the options say, then the program. Ends with 126 when it cannot
 // set them up, 127 when the program cannot be started.
-[[noreturn]] void become(const std::string& program, char* const* argv, char* const* envp,
-                         const RunOptions& options, const int in_pipe[2], const int out_pipe[2],
-                         const int err_pipe[2]) {
+[[noreturn]] void become(const std::string& program, char* const* argv, char* const* envp, const RunOptions& options,
+                         const int in_pipe[2], const int out_pipe[2], const int err_pipe[2]) {
     if (options.own_group) {
         setpgid(0, 0);
         // A signal that dumps core (SIGQUIT) leaves no core file behind.
@@ -120,8 +115,7 @@ bool write_to_file(const std::string& path, int handle) {
         if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
     }
     if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
-    if (options.gid != -1 && (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(options.gid)) != 0))
-        _exit(126);
+    if (options.gid != -1 && (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(options.gid)) != 0)) _exit(126);
     if (options.uid != -1 && setuid(static_cast<uid_t>(options.uid)) != 0) _exit(126);
     signal(SIGPIPE, SIG_DFL);
     for (int sig : options.ignored_signals) signal(sig, SIG_IGN);
@@ -139,8 +133,7 @@ Started start(const std::string& program, const std::vector<std::string>& args, 
     // then fail with EPIPE rather than kill the test.
     signal(SIGPIPE, SIG_IGN);
     int in_pipe[2], out_pipe[2], err_pipe[2];
-    if (pipe2(in_pipe, O_CLOEXEC) != 0 || pipe2(out_pipe, O_CLOEXEC) != 0 ||
-        pipe2(err_pipe, O_CLOEXEC) != 0) {
+    if (pipe2(in_pipe, O_CLOEXEC) != 0 || pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0) {
         ADD_FAILURE() << "pipe: " << std::strerror(errno);
         return started;
     }
@@ -212,9 +205,18 @@ bool collect(Started& started, const std::string& input, Deadline deadline, RunR
         pollfd fds[3];
         int n = 0;
         int out_index = -1, err_index = -1, in_index = -1;
-        if (started.output >= 0) { out_index = n; fds[n++] = {started.output, POLLIN, 0}; }
-        if (started.error >= 0) { err_index = n; fds[n++] = {started.error, POLLIN, 0}; }
-        if (started.input >= 0) { in_index = n; fds[n++] = {started.input, POLLOUT, 0}; }
+        if (started.output >= 0) {
+            out_index = n;
+            fds[n++] = {started.output, POLLIN, 0};
+        }
+        if (started.error >= 0) {
+            err_index = n;
+            fds[n++] = {started.error, POLLIN, 0};
+        }
+        if (started.input >= 0) {
+            in_index = n;
+            fds[n++] = {started.input, POLLOUT, 0};
+        }
         int remaining = milliseconds_to(deadline);
         if (remaining <= 0) {
             kill_started(started);
@@ -263,8 +265,7 @@ int wait_for_end(const Started& started, Deadline deadline, bool& timed_out) {
         kill_started(started);
         timed_out = true;
     }
-    while (waitpid(started.pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(started.pid, &status, 0) < 0 && errno == EINTR) {}
     return status;
 }
 
@@ -282,13 +283,15 @@ RunResult finish(Started& started, const RunOptions& options) {
     int status = wait_for_end(started, deadline, timed_out);
     started.pid = -1;
     if (timed_out) ADD_FAILURE() << started.program << " timed out";
-    if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
-    else if (WIFSIGNALED(status)) result.status = 128 + WTERMSIG(status);
+    if (WIFEXITED(status))
+        result.status = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status))
+        result.status = 128 + WTERMSIG(status);
     return result;
 }
 
-RunResult run(const std::string& given_program, const std::vector<std::string>& args,
-              const RunOptions& options, const std::string& argv0) {
+RunResult run(const std::string& given_program, const std::vector<std::string>& args, const RunOptions& options,
+              const std::string& argv0) {
     std::optional<ReachableCopy> copy;
     if (options.uid != -1) copy.emplace(given_program);
     const std::string& program = copy && !copy->path().empty() ? copy->path() : given_program;
@@ -296,8 +299,8 @@ RunResult run(const std::string& given_program, const std::vector<std::string>& 
     return finish(started, options);
 }
 
-RunResult run_short_of_memory(const std::string& program, const std::vector<std::string>& args,
-                              RunOptions options, int success_status) {
+RunResult run_short_of_memory(const std::string& program, const std::vector<std::string>& args, RunOptions options,
+                              int success_status) {
     constexpr std::size_t PAGE = 4096;
     std::size_t fails = 16 * PAGE, succeeds = std::size_t{1} << 30;
     options.address_space_limit = succeeds;
@@ -406,9 +409,7 @@ void TempDir::set_mtime(std::string_view name, std::time_t mtime) const {
     if (lutimes(file(name).c_str(), times) != 0) ADD_FAILURE() << "utimes " << name;
 }
 
-void TempDir::mkdir(std::string_view name) const {
-    std::filesystem::create_directories(file(name));
-}
+void TempDir::mkdir(std::string_view name) const { std::filesystem::create_directories(file(name)); }
 
 void TempDir::make_files(const std::vector<std::string>& names) const {
     for (const std::string& f : names) {
@@ -439,8 +440,7 @@ std::string TempDir::read(std::string_view name) const {
 
 std::vector<std::string> TempDir::files() const {
     std::vector<std::string> names;
-    for (auto& entry : std::filesystem::directory_iterator(path_))
-        names.push_back(entry.path().filename().string());
+    for (auto& entry : std::filesystem::directory_iterator(path_)) names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }

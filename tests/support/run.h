@@ -21,37 +21,37 @@ struct RunResult {
 };
 
 struct RunOptions {
-    std::string cwd;                        // empty: the current directory
-    std::vector<std::string> env;           // raw entries, passed as they are
-    std::string input;                      // standard input (a pipe)
-    bool inherit_env = false;               // start from this process's environment
-    int timeout_seconds = 30;               // the child is killed after this
-    int uid = -1;                           // when not -1 (as root): run as this user and gid,
-    int gid = -1;                           // with no supplementary groups, from a copy of the
-                                            // program that every user can reach (the program
-                                            // alone: nothing beside it comes along)
-    std::string output_path;                // standard output to this file instead (out stays empty)
-    bool merge_error = false;               // standard error into out, as 2>&1 does
-    std::size_t address_space_limit = 0;    // bytes; 0: no limit
-    int descriptor_limit = 0;               // open descriptors; 0: no limit (and 0, 1, 2 the only ones)
-    std::vector<int> ignored_signals;       // inherited as ignored, as from a shell's background job
-    std::string error_path;                 // standard error to this file instead (err stays empty)
-    bool own_group = false;                 // in a process group of its own, as a shell's job control
-                                            // starts it, and with no core file on a crash
+    std::string cwd;                      // empty: the current directory
+    std::vector<std::string> env;         // raw entries, passed as they are
+    std::string input;                    // standard input (a pipe)
+    bool inherit_env = false;             // start from this process's environment
+    int timeout_seconds = 30;             // the child is killed after this
+    int uid = -1;                         // when not -1 (as root): run as this user and gid,
+    int gid = -1;                         // with no supplementary groups, from a copy of the
+                                          // program that every user can reach (the program
+                                          // alone: nothing beside it comes along)
+    std::string output_path;              // standard output to this file instead (out stays empty)
+    bool merge_error = false;             // standard error into out, as 2>&1 does
+    std::size_t address_space_limit = 0;  // bytes; 0: no limit
+    int descriptor_limit = 0;             // open descriptors; 0: no limit (and 0, 1, 2 the only ones)
+    std::vector<int> ignored_signals;     // inherited as ignored, as from a shell's background job
+    std::string error_path;               // standard error to this file instead (err stays empty)
+    bool own_group = false;               // in a process group of its own, as a shell's job control
+                                          // starts it, and with no core file on a crash
 };
 
 // Runs program (a path) with argv[0] = argv0 (or the program path when empty)
 // and the given arguments; collects both outputs and the status: start, then
 // finish.
-RunResult run(const std::string& program, const std::vector<std::string>& args,
-              const RunOptions& options = {}, const std::string& argv0 = "");
+RunResult run(const std::string& program, const std::vector<std::string>& args, const RunOptions& options = {},
+              const std::string& argv0 = "");
 
 // A program that start has started, for finish to wait for.
 struct Started {
-    int pid = -1;     // -1 when it could not be started (the test has failed)
-    int input = -1;   // this side of the pipe to its standard input, or -1
-    int output = -1;  // this side of the pipe from its standard output, or -1 (a file)
-    int error = -1;   // this side of the pipe from its standard error, or -1 (a file)
+    int pid = -1;        // -1 when it could not be started (the test has failed)
+    int input = -1;      // this side of the pipe to its standard input, or -1
+    int output = -1;     // this side of the pipe from its standard output, or -1 (a file)
+    int error = -1;      // this side of the pipe from its standard error, or -1 (a file)
     bool group = false;  // it leads a process group of its own
     std::string program;
 };
@@ -70,8 +70,8 @@ RunResult finish(Started& started, const RunOptions& options);
 
 // The run of program under the largest address-space limit (to a page) at
 // which it no longer ends with success_status: where memory first runs out.
-RunResult run_short_of_memory(const std::string& program, const std::vector<std::string>& args,
-                              RunOptions options, int success_status = 0);
+RunResult run_short_of_memory(const std::string& program, const std::vector<std::string>& args, RunOptions options,
+                              int success_status = 0);
 
 // True when the system could not even load the program (its libraries or
 // their memory), which happens before any of the program's own code runs.
@@ -90,12 +90,11 @@ public:
     TempDir& operator=(const TempDir&) = delete;
 
     const std::string& path() const { return path_; }
-    std::string file(std::string_view name) const;   // path + "/" + name
+    std::string file(std::string_view name) const;  // path + "/" + name
 
     // Writes bytes to name (creating parent directories); with mtime set, the
     // file's modification time becomes that many seconds since the epoch.
-    void write(std::string_view name, std::string_view bytes,
-               std::optional<std::time_t> mtime = std::nullopt) const;
+    void write(std::string_view name, std::string_view bytes, std::optional<std::time_t> mtime = std::nullopt) const;
     void write_executable(std::string_view name, std::string_view text) const;
     void set_mtime(std::string_view name, std::time_t mtime) const;
     void mkdir(std::string_view name) const;
@@ -103,8 +102,8 @@ public:
     // script, one ending in '/' a directory, any other a small data file.
     void make_files(const std::vector<std::string>& names) const;
     bool exists(std::string_view name) const;
-    std::string read(std::string_view name) const;   // fails the test when missing
-    std::vector<std::string> files() const;          // names in this directory, sorted
+    std::string read(std::string_view name) const;  // fails the test when missing
+    std::vector<std::string> files() const;         // names in this directory, sorted
 
 private:
     std::string path_;

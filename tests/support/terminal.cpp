@@ -24,8 +24,7 @@ constexpr auto PATIENCE = std::chrono::seconds(20);
 
 }  // namespace
 
-TerminalRun::TerminalRun(const std::string& program, const std::vector<std::string>& args,
-                         const RunOptions& options) {
+TerminalRun::TerminalRun(const std::string& program, const std::vector<std::string>& args, const RunOptions& options) {
     winsize size{};
     size.ws_row = 30;
     size.ws_col = 100;
@@ -142,8 +141,8 @@ bool TerminalRun::wait_for_raw_mode() const {
 }
 
 bool same_attributes(const termios& a, const termios& b) {
-    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-           a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+           std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
 }
 
 }  // namespace testing_support
