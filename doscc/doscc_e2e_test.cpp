@@ -419,12 +419,11 @@ TEST(IntegerSizes, TheProbeIsRememberedPerCompiler) {
     dos.add({{"sizes.c", SIZES}});
     const std::string log = dos.home().file("log");
     const std::string refuse = dos.home().file("refuse-m32");
-    dos.home().write_executable("logcc", "#!/bin/sh\necho \"$*\" >>'" + log +
-                                             "'\n"
-                                             "if [ -e '" +
-                                             refuse +
-                                             "' ]; then for a; do [ \"$a\" = -m32 ] && exit 1; done; fi\n"
-                                             "exec cc \"$@\"\n");
+    // clang-format off
+    dos.home().write_executable("logcc", "#!/bin/sh\necho \"$*\" >>'" + log + "'\n"
+                                         "if [ -e '" + refuse + "' ]; then for a; do [ \"$a\" = -m32 ] && exit 1; done; fi\n"
+                                         "exec cc \"$@\"\n");
+    // clang-format on
     const std::vector<std::string> env = {"CC=" + dos.home().file("logcc")};
     auto probes = [&]() { return probes_logged(dos.home()); };
     ASSERT_EQ(dos.tool("tcc", {"sizes.c"}, env).status, 0);
@@ -484,16 +483,13 @@ TEST(IntegerSizes, TheMissingLibraryIsSaidOnceABuild) {
     // them as cc does when asked, and rejects -m32 without them.
     const std::string lib32 = dos.home().file("lib32");
     const std::string log = dos.home().file("log");
-    dos.home().write_executable("mcc", "#!/bin/sh\necho \"$*\" >>'" + log +
-                                           "'\n"
-                                           "for a; do case $a in -print-file-name=*) n=${a#*=}\n"
-                                           "  if [ -e '" +
-                                           lib32 + "'/$n ]; then echo '" + lib32 +
-                                           "'/$n; else echo $n; fi; exit 0;; esac; done\n"
-                                           "if [ ! -e '" +
-                                           lib32 +
-                                           "/libc.so' ]; then for a; do [ \"$a\" = -m32 ] && exit 1; done; fi\n"
-                                           "exec cc \"$@\"\n");
+    // clang-format off
+    dos.home().write_executable("mcc", "#!/bin/sh\necho \"$*\" >>'" + log + "'\n"
+                                       "for a; do case $a in -print-file-name=*) n=${a#*=}\n"
+                                       "  if [ -e '" + lib32 + "'/$n ]; then echo '" + lib32 + "'/$n; else echo $n; fi; exit 0;; esac; done\n"
+                                       "if [ ! -e '" + lib32 + "/libc.so' ]; then for a; do [ \"$a\" = -m32 ] && exit 1; done; fi\n"
+                                       "exec cc \"$@\"\n");
+    // clang-format on
     const std::vector<std::string> env = {"CC=" + dos.home().file("mcc")};
     auto probes = [&]() { return probes_logged(dos.home()); };
     const std::string said = "cc: no 32-bit C library (install gcc-multilib); building a native 64-bit program\n";

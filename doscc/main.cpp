@@ -20,17 +20,15 @@ namespace {
 std::string usage() {
     std::string tools;
     for (const std::string& name : tool_names()) tools += " " + name;
+    // clang-format off
     return "usage: TOOL ARGUMENTS...   (a DOS tool's command line, TOOL one of its links)\n"
            "       doscc TOOL ARGUMENTS...\n"
            "Carries out the command lines of DOS compilers, linkers and librarians with\n"
-           "the system's cc ($CC) and ar ($AR). The tools:" +
-           tools +
-           ".\n"
-           "Installed in " +
-           own_directory() +
-           ",\n"
+           "the system's cc ($CC) and ar ($AR). The tools:" + tools + ".\n"
+           "Installed in " + own_directory() + ",\n"
            "with make and command: put that directory in front of PATH for a DOS project.\n"
            "DOSCC_NATIVE=1 builds native programs instead of 32-bit ones. See doscc(1).\n";
+    // clang-format on
 }
 
 bool wants(const char* variable) {

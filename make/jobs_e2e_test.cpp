@@ -35,18 +35,16 @@ constexpr std::time_t OLD = 1600000000;
 // writes a line to standard output and one to standard error, sleeps,
 // appends "TARGET K" to TARGET and fails when asked to.
 std::string step_script(const std::string& log) {
+    // clang-format off
     return "#!/bin/sh\n"
-           "echo \"start $1 $2 $(/bin/date +%s%N)\" >>" +
-           log +
-           "\n"
+           "echo \"start $1 $2 $(/bin/date +%s%N)\" >>" + log + "\n"
            "echo \"out $1 $2\"\n"
            "/bin/sleep \"$3\"\n"
            "echo \"err $1 $2\" >&2\n"
            "echo \"$1 $2\" >>\"$1\"\n"
-           "echo \"end $1 $2 $(/bin/date +%s%N)\" >>" +
-           log +
-           "\n"
+           "echo \"end $1 $2 $(/bin/date +%s%N)\" >>" + log + "\n"
            "[ \"$4\" != fail ]\n";
+    // clang-format on
 }
 
 // A command line's own record: "TARGET K", and when it started and ended.
@@ -386,20 +384,18 @@ TEST(Jobs, TargetsOfSeveralCommandsDoNotHoldBackTheNext) {
     const std::string bin = run.tools().file("bin");
     // cc: waits (20 s at most, then fails) until $GATHER compiles have
     // started; both tools log their start and end.
-    run.tools().write_executable("bin/cc", "#!/bin/sh\nstart=$(/bin/date +%s%N)\n: >" + bin +
-                                               "/$1.started\ni=0\n"
-                                               "while [ $(ls " +
-                                               bin +
-                                               " | grep -c 'started$') -lt $GATHER ]; do\n"
-                                               "  [ $i -ge 2000 ] && exit 1; /bin/sleep 0.01; i=$((i+1))\ndone\n"
-                                               "echo \"cc $1 $start $(/bin/date +%s%N)\" >>" +
-                                               bin + "/times\necho compiled $1\n");
-    run.tools().write_executable("bin/obj",
-                                 "#!/bin/sh\nstart=$(/bin/date +%s%N)\n/bin/sleep 0.05\n"
-                                 "echo \"obj $1 $start $(/bin/date +%s%N)\" >>" +
-                                     bin +
-                                     "/times\n"
-                                     "echo converted $1 >&2\n: >$2\n");
+    // clang-format off
+    run.tools().write_executable(
+        "bin/cc", "#!/bin/sh\nstart=$(/bin/date +%s%N)\n: >" + bin + "/$1.started\ni=0\n"
+                  "while [ $(ls " + bin + " | grep -c 'started$') -lt $GATHER ]; do\n"
+                  "  [ $i -ge 2000 ] && exit 1; /bin/sleep 0.01; i=$((i+1))\ndone\n"
+                  "echo \"cc $1 $start $(/bin/date +%s%N)\" >>" + bin + "/times\necho compiled $1\n");
+    // clang-format on
+    // clang-format off
+    run.tools().write_executable("bin/obj", "#!/bin/sh\nstart=$(/bin/date +%s%N)\n/bin/sleep 0.05\n"
+                                            "echo \"obj $1 $start $(/bin/date +%s%N)\" >>" + bin + "/times\n"
+                                            "echo converted $1 >&2\n: >$2\n");
+    // clang-format on
     std::string all = "all:";
     for (int i = 1; i <= 8; ++i) {
         const std::string name = "m" + std::to_string(i);
@@ -766,12 +762,11 @@ TEST(JobsStatus, OnATerminalAndNeverOtherwise) {
         JobsRun run;
         const std::string bin = run.tools().file("bin");
         // hold NAME: ends once the test says so, which orders the ends.
-        run.tools().write_executable("bin/hold", "#!/bin/sh\n: >" + bin +
-                                                     "/$1.started\ni=0\n"
-                                                     "while [ ! -e " +
-                                                     bin +
-                                                     "/go-$1 ] && [ $i -lt 2000 ]; do\n"
-                                                     "  /bin/sleep 0.01; i=$((i+1))\ndone\necho $1 done\n");
+        // clang-format off
+        run.tools().write_executable("bin/hold", "#!/bin/sh\n: >" + bin + "/$1.started\ni=0\n"
+                                                 "while [ ! -e " + bin + "/go-$1 ] && [ $i -lt 2000 ]; do\n"
+                                                 "  /bin/sleep 0.01; i=$((i+1))\ndone\necho $1 done\n");
+        // clang-format on
         run.work().write("makefile", "all: a.o b.o c.o\na.o:\n\thold $@\nb.o:\n\thold $@\nc.o:\n\thold $@\n", OLD);
         const std::string make = testing_support::bin_path("make");
         auto go = [&](const char* name) { run.tools().write(std::string("bin/go-") + name, ""); };

@@ -491,15 +491,15 @@ TEST(MakeInterpreter, DosCommandsAndBatchFilesRunAsOnDos) {
     RunResult r = run.make({}, {"TZ=UTC"});
     std::string shown = "C:" + std::filesystem::canonical(run.work().path()).string() + "/out";
     std::replace(shown.begin(), shown.end(), '/', '\\');
+    // clang-format off
     EXPECT_EQ(std::regex_replace(r.out, std::regex("File\\(s\\) +[0-9]+ bytes free"), "File(s) N bytes free"),
               "    del *.obj\n    mkdir out\n    copy *.c out\na.c\nb.c\n        2 File(s) copied\n"
               "    ren *.c *.bak\n    type notes.txt\nnotes\r\n    dir out\\*.c\n\n Volume in drive C has no label\n"
-              " Directory of  " +
-                  shown +
-                  "\n\n"
-                  "a        c          2   9-13-20  12:26p\nb        c          2   9-13-20  12:26p\n"
-                  "        2 File(s) N bytes free\n    echo built >out\\log.txt\n    rmdir empty\n"
-                  "    build.bat one two\nargs one two\nfailed with  3\n");
+              " Directory of  " + shown + "\n\n"
+              "a        c          2   9-13-20  12:26p\nb        c          2   9-13-20  12:26p\n"
+              "        2 File(s) N bytes free\n    echo built >out\\log.txt\n    rmdir empty\n"
+              "    build.bat one two\nargs one two\nfailed with  3\n");
+    // clang-format on
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(run.work().files(),

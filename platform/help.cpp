@@ -12,12 +12,13 @@
 std::string_view dostools_version() { return DOSTOOLS_VERSION; }
 
 std::string version_text(std::string_view program) {
-    return std::string(program) + " (dostools) " DOSTOOLS_VERSION
-                                  "\n"
-                                  "License GPL-2.0-or-later: GNU GPL version 2 or later "
-                                  "<https://gnu.org/licenses/old-licenses/gpl-2.0.html>.\n"
-                                  "This is free software: you are free to change and redistribute it.\n"
-                                  "There is NO WARRANTY, to the extent permitted by law.\n";
+    // clang-format off
+    return std::string(program) + " (dostools) " DOSTOOLS_VERSION "\n"
+           "License GPL-2.0-or-later: GNU GPL version 2 or later "
+           "<https://gnu.org/licenses/old-licenses/gpl-2.0.html>.\n"
+           "This is free software: you are free to change and redistribute it.\n"
+           "There is NO WARRANTY, to the extent permitted by law.\n";
+    // clang-format on
 }
 
 void answer_help_request(const std::vector<std::string>& args, std::string_view program, std::string_view usage,

@@ -48,14 +48,14 @@ void copy_example(const TempDir& dir) {
 TEST(DosProject, DemoBuildsAndRunsTheProgramUnchanged) {
     TempDir dir;
     RunResult r = run_in(dir, EXAMPLE + "/demo.sh", {BUILD_DIR});
-    std::string expected =
-        "$ ls\nMAIN.C\nMAKEFILE\nUTIL.C\nUTIL.H\n"
-        "$ make\n" +
-        BUILT +
-        "$ printf 'a\\tb\\tc\\n12345678\\tx\\n' | ./detab.exe -4\n"
-        "a   b   c\n12345678    x\n"
-        "$ make clean\n    del *.obj\n    del detab.exe\n"
-        "$ ls\nMAIN.C\nMAKEFILE\nUTIL.C\nUTIL.H\n";
+    // clang-format off
+    std::string expected = "$ ls\nMAIN.C\nMAKEFILE\nUTIL.C\nUTIL.H\n"
+                           "$ make\n" + BUILT +
+                           "$ printf 'a\\tb\\tc\\n12345678\\tx\\n' | ./detab.exe -4\n"
+                           "a   b   c\n12345678    x\n"
+                           "$ make clean\n    del *.obj\n    del detab.exe\n"
+                           "$ ls\nMAIN.C\nMAKEFILE\nUTIL.C\nUTIL.H\n";
+    // clang-format on
     EXPECT_EQ(r.out, expected);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
